@@ -1,0 +1,8 @@
+#pragma once
+
+// Releasing a field: Release when it holds an interface, then null it.
+template <typename Interface>
+void ReleaseField(Interface*& field) {
+  if (field != nullptr) field->Release();
+  field = nullptr;
+}

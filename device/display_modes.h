@@ -1,0 +1,9 @@
+// The two display-mode lists a device hands the engine.
+#pragma once
+
+#include "module/adapter_table.h"
+
+// Appends every mode of the adapter deeper than 8 bits, in DirectDraw's
+// order, duplicates included. A failed enumeration leaves the list as far as
+// it got.
+void ListAdapterDisplayModes(IDirectDraw7* directDraw, DisplayModeList& list);

@@ -1,0 +1,24 @@
+// The display's gamma ramp, in full screen only.
+#include "device/d3d_device.h"
+
+bool CGFXD3DDevice::DriverHasCaps2(DWORD bit) {
+  if (!m_fullScreen || m_directDraw == nullptr) return false;
+  DDCAPS caps{};
+  caps.dwSize = sizeof caps;
+  return SUCCEEDED(m_directDraw->GetCaps(&caps, nullptr)) && (caps.dwCaps2 & bit) != 0;
+}
+
+bool CGFXD3DDevice::IsGammaSupported() { return DriverHasCaps2(DDCAPS2_PRIMARYGAMMA); }
+
+bool CGFXD3DDevice::IsGammaCalibrationSupported() { return DriverHasCaps2(DDCAPS2_CANCALIBRATEGAMMA); }
+
+bool CGFXD3DDevice::SetGammaRamp(const DDGAMMARAMP* ramp, bool calibrate) {
+  if (!IsGammaSupported() || m_gammaControl == nullptr || ramp == nullptr) return false;
+  const DWORD flags = calibrate && IsGammaCalibrationSupported() ? DDSGR_CALIBRATE : 0;
+  return SUCCEEDED(m_gammaControl->SetGammaRamp(flags, const_cast<DDGAMMARAMP*>(ramp)));
+}
+
+bool CGFXD3DDevice::GetGammaRamp(DDGAMMARAMP* out) {
+  if (!IsGammaSupported() || m_gammaControl == nullptr || out == nullptr) return false;
+  return SUCCEEDED(m_gammaControl->GetGammaRamp(0, out));
+}

@@ -1,0 +1,44 @@
+#include <cstring>
+
+#include "module/adapter_table.h"
+
+DisplayMode ToDisplayMode(const DDSURFACEDESC2& mode) {
+  const bool hasMasks = mode.dwFlags != 0;
+  const DDPIXELFORMAT& format = mode.ddpfPixelFormat;
+  return DisplayMode{
+      format.dwRGBBitCount,
+      hasMasks ? format.dwRBitMask : 0u,
+      hasMasks ? format.dwGBitMask : 0u,
+      hasMasks ? format.dwBBitMask : 0u,
+      hasMasks ? format.dwRGBAlphaBitMask : 0u,
+      mode.dwWidth,
+      mode.dwHeight,
+      0u,
+  };
+}
+
+DeviceRecord::DeviceRecord() : deviceGuid{}, description(nullptr), textureMemory(0), caps{} {}
+
+DeviceRecord::~DeviceRecord() {
+  modes.ReleaseStorage();
+  MemFree(description);
+}
+
+AdapterRecord::AdapterRecord() : isPrimary(false), driverGuid{}, description(nullptr) {}
+
+AdapterRecord& AdapterRecord::operator=(const AdapterRecord& other) {
+  if (this == &other) return *this;
+  MemFree(description);
+  description = nullptr;
+  devices.SetSize(0);
+  isPrimary = other.isPrimary;
+  driverGuid = other.driverGuid;
+  if (other.description != nullptr) description = CopyString(other.description);
+  return *this;
+}
+
+AdapterRecord::~AdapterRecord() { MemFree(description); }
+
+GUID* DriverGuidOf(AdapterRecord& adapter) {
+  return adapter.isPrimary ? nullptr : &adapter.driverGuid;
+}

@@ -1,0 +1,29 @@
+// The engine's enumerations and their Direct3D values. Every mapping takes
+// any integer and answers its default for values outside its table.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+DWORD MapShadeMode(int32_t mode);
+DWORD MapFillMode(int32_t mode);
+DWORD MapCullMode(int32_t mode);
+DWORD MapTextureAddress(int32_t mode);
+DWORD MapCompareFunction(int32_t function);   // stencil and alpha test
+DWORD MapStencilOperation(int32_t operation);
+// The z comparison has an order of its own; 0..7 only (the caller's duty).
+DWORD MapZCompare(int32_t function);
+
+struct BlendPair {
+  DWORD source;
+  DWORD destination;
+};
+BlendPair MapBlendMode(int32_t mode);
+
+// 0 below 0, 1 above 1, else the value (a NaN passes through).
+float ClampUnit(float value);
+// round-to-nearest(ClampUnit(value) * 255), ties to even, low 8 bits.
+uint32_t UnitToByte(float value);
+// 0xFF000000 | R << 16 | G << 8 | B from three unit values.
+D3DCOLOR PackColor(float red, float green, float blue);

@@ -1,0 +1,109 @@
+// What tests and hosts see of the software platform beyond the public API:
+// the machine it pretends to be, its windows, the trace of every platform
+// call, fault rules, and accounting of live objects and heap blocks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace soft {
+
+// ---- The machine --------------------------------------------------------
+
+struct DeviceSpec3D {
+  std::string description;             // handed to the EnumDevices callback
+  std::string name;
+  D3DDEVICEDESC7 desc{};               // full device description, deviceGUID included
+  std::vector<DDPIXELFORMAT> zBufferFormats;  // in the driver's order
+  std::vector<DDPIXELFORMAT> textureFormats;  // in the driver's order
+};
+
+struct VideoMemory {
+  DWORD textureTotal = 0;              // GetAvailableVidMem with DDSCAPS_TEXTURE
+  DWORD textureFree = 0;
+  DWORD localTotal = 0;                // ... with DDSCAPS_3DDEVICE | DDSCAPS_LOCALVIDMEM
+  DWORD localFree = 0;
+};
+
+struct AdapterSpec {
+  bool primary = false;                // enumerated without a GUID
+  GUID guid{};                         // used when not primary
+  std::string description;
+  std::string name;
+  DWORD caps = 0;                      // DDCAPS.dwCaps
+  DWORD caps2 = 0;                     // DDCAPS.dwCaps2 (DDCAPS2_*)
+  VideoMemory memory;
+  std::vector<DDSURFACEDESC2> displayModes;  // in the driver's order
+  DDSURFACEDESC2 desktopMode{};        // the mode current before anyone changes it
+  std::vector<DeviceSpec3D> devices;   // in the driver's order
+};
+
+struct Machine {
+  std::vector<AdapterSpec> adapters;
+};
+
+// A display-mode description as the driver reports it: 8 bits palette
+// indexed, 16 bits 5-6-5, 24 bits 8-8-8, 32 bits X8R8G8B8.
+DDSURFACEDESC2 MakeDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel);
+DDPIXELFORMAT MakeDepthFormat(DWORD depthBits, DWORD stencilBits);
+DDPIXELFORMAT MakeRgbFormat(DWORD bits, DWORD red, DWORD green, DWORD blue, DWORD alpha);
+DDPIXELFORMAT MakePaletteFormat();
+// A HAL, T&L HAL or software device description of a capable card.
+DeviceSpec3D MakeHalDevice();
+DeviceSpec3D MakeTnLHalDevice();
+
+// A capable card of the period: T&L HAL and HAL devices, 640x480 to
+// 1280x1024 at 16 and 32 bits, 64 MB.
+Machine DefaultMachine();
+
+// Replace the machine. Allowed only while no platform object is alive.
+void SetMachine(const Machine& machine);
+const Machine& CurrentMachine();
+
+// ---- Windows ------------------------------------------------------------
+
+HWND CreateTestWindow(int clientWidth, int clientHeight, int screenX = 0, int screenY = 0);
+void ResizeTestWindow(HWND window, int clientWidth, int clientHeight);
+void MinimizeTestWindow(HWND window);
+void DestroyTestWindow(HWND window);
+
+// ---- Trace --------------------------------------------------------------
+
+// Every platform call appends one line:
+//   Interface#id.Method(argument=value, ...) -> RESULT
+// e.g. "IDirectDraw7#1.SetCooperativeLevel(window=HWND#1, flags=DDSCL_NORMAL|DDSCL_ALLOWREBOOT) -> DD_OK".
+// Free functions appear without an id: "DirectDrawCreateEx(guid=null, ...) -> DD_OK".
+// Heap and critical-section calls are counted, not traced.
+const std::vector<std::string>& TraceLines();
+void ClearTrace();
+// Lines that contain the given text, in order.
+std::vector<std::string> TraceLinesContaining(const std::string& text);
+
+// ---- Faults -------------------------------------------------------------
+
+// Make the n-th call (1-based, counted from the time the rule is set) of one
+// method fail with a result code; n = 0 fails every call. The method is named
+// "Interface::Method" ("IDirectDraw7::GetCaps") or by its bare name for free
+// functions ("DirectDrawCreateEx").
+void FailCall(const std::string& method, int nth, HRESULT result);
+// Make the n-th heap allocation (HeapAlloc or HeapReAlloc, 1-based, counted
+// from now) return null; n = 0 fails every one.
+void FailAllocation(int nth);
+void ClearFaults();
+// Calls of a method made since the last ClearTrace.
+int CallCount(const std::string& method);
+
+// ---- Accounting ---------------------------------------------------------
+
+// Platform objects (DirectDraw, surfaces, clippers, ...) still alive.
+int LiveObjectCount();
+int LiveObjectCount(const std::string& kind);  // "IDirectDrawSurface7", ...
+std::string LiveObjectReport();                // one line per live object
+ULONG ReferenceCount(IUnknown* object);        // without changing it
+// Heap blocks handed out and not yet freed.
+std::size_t LiveHeapBlocks();
+
+}  // namespace soft

@@ -1,0 +1,58 @@
+#include "tests/common/module_fixture.h"
+
+namespace test {
+
+namespace {
+HINSTANCE TestModuleHandle() {
+  static char identity;
+  return reinterpret_cast<HINSTANCE>(&identity);
+}
+}  // namespace
+
+BOOL ReloadModule(const soft::Machine& machine) {
+  DllMain(TestModuleHandle(), DLL_PROCESS_DETACH, nullptr);
+  soft::ClearFaults();
+  soft::SetMachine(machine);
+  soft::ClearTrace();
+  return DllMain(TestModuleHandle(), DLL_PROCESS_ATTACH, nullptr);
+}
+
+::testing::AssertionResult TraceHasInOrder(const std::vector<std::string>& expected) {
+  const std::vector<std::string>& lines = soft::TraceLines();
+  std::size_t next = 0;
+  for (const std::string& text : expected) {
+    while (next < lines.size() && lines[next].find(text) == std::string::npos) ++next;
+    if (next == lines.size()) {
+      std::string dump;
+      for (const std::string& line : lines) dump += "  " + line + "\n";
+      return ::testing::AssertionFailure() << "trace lacks \"" << text << "\" after the earlier lines; trace:\n"
+                                           << dump;
+    }
+    ++next;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+void ModuleTest::SetUp() { Load(soft::DefaultMachine()); }
+
+void ModuleTest::Load(const soft::Machine& machine) {
+  ASSERT_EQ(device_, nullptr) << "destroy the device before reloading the module";
+  ASSERT_EQ(ReloadModule(machine), TRUE);
+  heapBlocksAtStart_ = soft::LiveHeapBlocks();
+}
+
+CGFXD3DDevice* ModuleTest::CreateDevice(int32_t adapterIndex) {
+  device_ = CrearDevice(adapterIndex);
+  return static_cast<CGFXD3DDevice*>(device_);
+}
+
+void ModuleTest::DestroyDevice() { DestruirDevice(&device_); }
+
+void ModuleTest::TearDown() {
+  soft::ClearFaults();
+  DestroyDevice();
+  EXPECT_EQ(soft::LiveObjectCount(), 0) << soft::LiveObjectReport();
+  EXPECT_EQ(soft::LiveHeapBlocks(), heapBlocksAtStart_) << "heap blocks left behind";
+}
+
+}  // namespace test
