@@ -14,6 +14,10 @@
 #  include <windows.h>
 #  include <ddraw.h>
 #  include <d3d.h>
+// The toolchain's DirectDraw header lacks the gamma-calibration flag.
+#  ifndef DDSGR_CALIBRATE
+#    define DDSGR_CALIBRATE 0x00000001L
+#  endif
 #else
 #  include "platform/decl/win32.h"
 #  include "platform/decl/ddraw.h"

@@ -1,0 +1,114 @@
+// Each platform call of start-up and shutdown failed alone: the result is
+// what the sequence makes of it, and shutdown still leaves nothing alive.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+
+#include "tests/common/device_fixture.h"
+
+namespace {
+
+using test::DeviceTest;
+using test::ModeOf;
+
+struct CallSite {
+  std::string method;  // "Interface::Method" or a free function
+  int nth;             // 1-based occurrence in the sequence
+};
+
+// The platform calls of the last traced sequence, with their occurrence.
+std::vector<CallSite> CallSites() {
+  static const std::regex kCall(R"(^(?:(\w+)#\d+\.)?(\w+)\()");
+  std::map<std::string, int> seen;
+  std::vector<CallSite> sites;
+  for (const std::string& line : soft::TraceLines()) {
+    std::smatch match;
+    if (!std::regex_search(line, match, kCall)) continue;
+    const std::string method = match[1].matched ? match[1].str() + "::" + match[2].str() : match[2].str();
+    sites.push_back({method, ++seen[method]});
+  }
+  return sites;
+}
+
+// Calls whose failure start-up may survive: results it does not look at,
+// questions with a safe answer, and references it only gives back.
+bool StartUpMaySurvive(const std::string& method) {
+  static const std::set<std::string> kTolerated = {
+      "GetClientRect", "ClientToScreen", "IDirectDrawSurface7::AddRef", "IDirectDrawSurface7::Release",
+      "IDirectDrawClipper::Release", "IDirectDraw7::Release", "IDirect3D7::Release",
+  };
+  return kTolerated.count(method) > 0;
+}
+
+struct SweepCase {
+  const char* name;
+  bool fullScreen;
+  uint32_t modeBits;
+};
+
+class StartUpFaultSweep : public DeviceTest, public ::testing::WithParamInterface<SweepCase> {};
+
+TEST_P(StartUpFaultSweep, EachFailingCallIsReportedAndShutdownCleansUp) {
+  const SweepCase& c = GetParam();
+  ASSERT_TRUE(Start(ModeOf(640, 480, c.modeBits), c.fullScreen));
+  const std::vector<CallSite> sites = CallSites();
+  d_->Shutdown();
+  ASSERT_GT(sites.size(), 80u);
+
+  for (const CallSite& site : sites) {
+    SCOPED_TRACE(site.method + " #" + std::to_string(site.nth));
+    soft::FailCall(site.method, site.nth, DDERR_GENERIC);
+    const bool started = Start(ModeOf(640, 480, c.modeBits), c.fullScreen);
+    soft::ClearFaults();
+    if (!StartUpMaySurvive(site.method) && site.method != "IDirectDraw7::GetCaps")
+      EXPECT_FALSE(started);
+    EXPECT_EQ(d_->IsStarted(), started);
+    if (!started) EXPECT_FALSE(d_->IsZBufferEnabled() && d_->m_d3dDevice == nullptr);
+    d_->Shutdown();
+    EXPECT_EQ(soft::LiveObjectCount(), 0) << soft::LiveObjectReport();
+    EXPECT_FALSE(soft::CurrentDisplay().exclusive);
+  }
+}
+
+// A driver-caps question fails: in a window start-up fails, while the gamma
+// question of full screen only leaves gamma off.
+TEST_P(StartUpFaultSweep, FailedCapsQuestion) {
+  const SweepCase& c = GetParam();
+  soft::FailCall("IDirectDraw7::GetCaps", 1, DDERR_GENERIC);
+  const bool started = Start(ModeOf(640, 480, c.modeBits), c.fullScreen);
+  EXPECT_EQ(started, c.fullScreen);
+  if (c.fullScreen) EXPECT_EQ(d_->m_gammaControl, nullptr);
+}
+
+TEST_P(StartUpFaultSweep, ShutdownReleasesEverythingWhateverItsCallsAnswer) {
+  const SweepCase& c = GetParam();
+  ASSERT_TRUE(Start(ModeOf(640, 480, c.modeBits), c.fullScreen));
+  soft::ClearTrace();
+  d_->Shutdown();
+  const std::vector<CallSite> sites = CallSites();
+  ASSERT_FALSE(sites.empty());
+  for (const CallSite& site : sites) {
+    SCOPED_TRACE(site.method + " #" + std::to_string(site.nth));
+    ASSERT_TRUE(Start(ModeOf(640, 480, c.modeBits), c.fullScreen));
+    soft::FailCall(site.method, site.nth, DDERR_GENERIC);
+    d_->Shutdown();
+    soft::ClearFaults();
+    EXPECT_FALSE(d_->IsStarted());
+    EXPECT_EQ(d_->m_directDraw, nullptr);
+    EXPECT_EQ(d_->m_primarySurface, nullptr);
+    if (site.method.find("Release") == std::string::npos)
+      EXPECT_EQ(soft::LiveObjectCount(), 0) << soft::LiveObjectReport();
+  }
+}
+
+const SweepCase kSweepCases[] = {
+    {"window", false, 32},
+    {"full_screen", true, 16},
+};
+
+INSTANTIATE_TEST_SUITE_P(Presentations, StartUpFaultSweep, ::testing::ValuesIn(kSweepCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The state a new 3D device is put in: what reaches the platform, in which
+// order, and what the device records when a step fails.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+
+#include "tests/common/device_fixture.h"
+
+namespace {
+
+using test::DeviceTest;
+using test::ModeOf;
+
+struct SentState {
+  std::string state;
+  DWORD value;
+  bool operator==(const SentState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SentState& sent) {
+  return out << sent.state << "=" << sent.value;
+}
+
+// The render and stage-0 states sent, in order, read from the trace.
+std::vector<SentState> SentStates() {
+  static const std::regex kSent(R"(\.Set(?:RenderState|TextureStageState)\((?:stage=0, )?state=(\w+), value=(0x[0-9A-F]+|\d+)\))");
+  std::vector<SentState> sent;
+  for (const std::string& line : soft::TraceLines()) {
+    std::smatch match;
+    if (std::regex_search(line, match, kSent))
+      sent.push_back({match[1], static_cast<DWORD>(std::stoul(match[2], nullptr, 0))});
+  }
+  return sent;
+}
+
+const std::vector<SentState> kDefaultTable = {
+    {"D3DRENDERSTATE_ANTIALIAS", 0},         {"D3DRENDERSTATE_TEXTUREPERSPECTIVE", 1},
+    {"D3DRENDERSTATE_ZENABLE", 1},           {"D3DRENDERSTATE_FILLMODE", 3},
+    {"D3DRENDERSTATE_SHADEMODE", 2},         {"D3DRENDERSTATE_LINEPATTERN", 0xFFFF0001},
+    {"D3DRENDERSTATE_ZWRITEENABLE", 1},      {"D3DRENDERSTATE_ALPHATESTENABLE", 0},
+    {"D3DRENDERSTATE_LASTPIXEL", 0},         {"D3DRENDERSTATE_SRCBLEND", 5},
+    {"D3DRENDERSTATE_DESTBLEND", 6},         {"D3DRENDERSTATE_CULLMODE", 3},
+    {"D3DRENDERSTATE_ZFUNC", 4},             {"D3DRENDERSTATE_ALPHAREF", 0xFF},
+    {"D3DRENDERSTATE_ALPHAFUNC", 8},         {"D3DRENDERSTATE_DITHERENABLE", 0},
+    {"D3DRENDERSTATE_ALPHABLENDENABLE", 0},  {"D3DRENDERSTATE_FOGENABLE", 0},
+    {"D3DRENDERSTATE_SPECULARENABLE", 0},    {"D3DRENDERSTATE_STIPPLEDALPHA", 0},
+    {"D3DRENDERSTATE_FOGCOLOR", 0},          {"D3DRENDERSTATE_FOGTABLEMODE", 0},
+    {"D3DRENDERSTATE_EDGEANTIALIAS", 0},     {"D3DRENDERSTATE_COLORKEYENABLE", 0},
+    {"D3DRENDERSTATE_ZBIAS", 0},             {"D3DRENDERSTATE_RANGEFOGENABLE", 0},
+    {"D3DRENDERSTATE_STENCILENABLE", 0},     {"D3DRENDERSTATE_STENCILFAIL", 1},
+    {"D3DRENDERSTATE_STENCILZFAIL", 1},      {"D3DRENDERSTATE_STENCILPASS", 1},
+    {"D3DRENDERSTATE_STENCILFUNC", 8},       {"D3DRENDERSTATE_STENCILREF", 0},
+    {"D3DRENDERSTATE_STENCILMASK", 0},       {"D3DRENDERSTATE_STENCILWRITEMASK", 0xFFFFFFFF},
+    {"D3DRENDERSTATE_TEXTUREFACTOR", 0xFFFFFFFF},
+    {"D3DRENDERSTATE_WRAP0", 0}, {"D3DRENDERSTATE_WRAP1", 0}, {"D3DRENDERSTATE_WRAP2", 0},
+    {"D3DRENDERSTATE_WRAP3", 0}, {"D3DRENDERSTATE_WRAP4", 0}, {"D3DRENDERSTATE_WRAP5", 0},
+    {"D3DRENDERSTATE_WRAP6", 0}, {"D3DRENDERSTATE_WRAP7", 0},
+    {"D3DRENDERSTATE_CLIPPING", 1},          {"D3DRENDERSTATE_LIGHTING", 1},
+    {"D3DRENDERSTATE_EXTENTS", 0},           {"D3DRENDERSTATE_AMBIENT", 0},
+    {"D3DRENDERSTATE_FOGVERTEXMODE", 0},     {"D3DRENDERSTATE_COLORVERTEX", 0},
+    {"D3DRENDERSTATE_LOCALVIEWER", 0},       {"D3DRENDERSTATE_NORMALIZENORMALS", 0},
+    {"D3DRENDERSTATE_COLORKEYBLENDENABLE", 0},
+    {"D3DRENDERSTATE_DIFFUSEMATERIALSOURCE", 1}, {"D3DRENDERSTATE_SPECULARMATERIALSOURCE", 1},
+    {"D3DRENDERSTATE_AMBIENTMATERIALSOURCE", 1}, {"D3DRENDERSTATE_EMISSIVEMATERIALSOURCE", 1},
+    {"D3DRENDERSTATE_VERTEXBLEND", 0},       {"D3DRENDERSTATE_CLIPPLANEENABLE", 0},
+};
+
+// After the table: the cached states, stage 0, blending and the rest.
+const std::vector<SentState> kAfterTable = {
+    {"D3DRENDERSTATE_FILLMODE", 3},      {"D3DRENDERSTATE_CULLMODE", 3},
+    {"D3DRENDERSTATE_SHADEMODE", 2},     {"D3DTSS_COLOROP", 4},
+    {"D3DTSS_COLORARG1", 2},             {"D3DTSS_COLORARG2", 0},
+    {"D3DTSS_ALPHAOP", 4},               {"D3DTSS_ALPHAARG1", 2},
+    {"D3DTSS_ALPHAARG2", 0},             {"D3DRENDERSTATE_SRCBLEND", 5},
+    {"D3DRENDERSTATE_DESTBLEND", 6},     {"D3DRENDERSTATE_ZVISIBLE", 0},
+    {"D3DRENDERSTATE_SPECULARENABLE", 0}, {"D3DTSS_ADDRESS", 1},
+    {"D3DRENDERSTATE_COLORKEYENABLE", 0}, {"D3DRENDERSTATE_DITHERENABLE", 1},
+    {"D3DRENDERSTATE_COLORVERTEX", 0},   {"D3DRENDERSTATE_NORMALIZENORMALS", 0},
+};
+
+TEST_F(DeviceTest, StartUpSendsTheTableThenTheCachedStates) {
+  ASSERT_TRUE(Start(ModeOf(640, 480, 32), false));
+  std::vector<SentState> expected = kDefaultTable;
+  expected.insert(expected.end(), kAfterTable.begin(), kAfterTable.end());
+  EXPECT_EQ(SentStates(), expected);
+  EXPECT_TRUE(test::TraceHasInOrder({"D3DRENDERSTATE_NORMALIZENORMALS", ".GetRenderState(state=D3DRENDERSTATE_LIGHTING",
+                                     ".SetMaterial("}));
+  EXPECT_TRUE(d_->m_lightingEnabled);
+  EXPECT_TRUE(d_->IsZBufferEnabled());
+  EXPECT_EQ(d_->m_stencilParameters.function, 7);
+  EXPECT_EQ(d_->m_stencilParameters.mask, 0u);
+
+  D3DMATERIAL7 material{};
+  ASSERT_EQ(d_->m_d3dDevice->GetMaterial(&material), D3D_OK);
+  uint32_t ambientBits = 0;
+  std::memcpy(&ambientBits, &material.ambient.r, sizeof ambientBits);
+  EXPECT_EQ(ambientBits, 0x3E99999Au);
+  EXPECT_EQ(material.diffuse.r, 1.0f);
+  EXPECT_EQ(material.emissive.a, 1.0f);
+  EXPECT_EQ(material.power, 0.0f);
+  DWORD lighting = 0;
+  d_->m_d3dDevice->GetRenderState(D3DRENDERSTATE_LIGHTING, &lighting);
+  EXPECT_EQ(lighting, 1u);
+}
+
+// A failing state call ends the chain: nothing after it is sent, the
+// material is not set, and the device records the failure.
+TEST_F(DeviceTest, FailingStateStopsTheChain) {
+  struct Case {
+    const char* method;
+    int nth;
+    std::size_t statesSent;  // calls made, the failing one included
+  };
+  const Case cases[] = {
+      {"IDirect3DDevice7::SetRenderState", 1, 1},
+      {"IDirect3DDevice7::SetRenderState", 30, 30},
+      {"IDirect3DDevice7::SetRenderState", 58, 58},
+      {"IDirect3DDevice7::SetRenderState", 59, 59},
+      {"IDirect3DDevice7::SetTextureStageState", 1, 62},
+      {"IDirect3DDevice7::GetRenderState", 1, kDefaultTable.size() + kAfterTable.size()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " #" + std::to_string(c.nth));
+    d_->m_stencilParameters = StencilParameters{1, 2, 3, 4, 5, 6};
+    soft::FailCall(c.method, c.nth, DDERR_GENERIC);
+    EXPECT_FALSE(Start(ModeOf(640, 480, 32), false));
+    soft::ClearFaults();
+    EXPECT_EQ(SentStates().size(), c.statesSent);
+    EXPECT_TRUE(soft::TraceLinesContaining(".SetMaterial(").empty());
+    EXPECT_FALSE(d_->IsZBufferEnabled());
+    EXPECT_FALSE(d_->m_lightingEnabled);
+    EXPECT_EQ(d_->m_stencilParameters.function, 7);
+    EXPECT_EQ(d_->m_stencilParameters.mask, 0u);
+    EXPECT_FALSE(d_->IsStarted());
+    d_->Shutdown();
+  }
+}
+
+TEST_F(DeviceTest, FailedMaterialLeavesZBufferFlagClear) {
+  soft::FailCall("IDirect3DDevice7::SetMaterial", 1, DDERR_GENERIC);
+  EXPECT_FALSE(Start(ModeOf(640, 480, 32), false));
+  EXPECT_TRUE(d_->m_lightingEnabled);
+  EXPECT_FALSE(d_->IsZBufferEnabled());
+}
+
+}  // namespace
