@@ -48,6 +48,7 @@ struct Machine {
 // A display-mode description as the driver reports it: 8 bits palette
 // indexed, 16 bits 5-6-5, 24 bits 8-8-8, 32 bits X8R8G8B8.
 DDSURFACEDESC2 MakeDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel);
+// dwZBufferBitDepth counts the stencil bits too, as drivers report it.
 DDPIXELFORMAT MakeDepthFormat(DWORD depthBits, DWORD stencilBits);
 DDPIXELFORMAT MakeRgbFormat(DWORD bits, DWORD red, DWORD green, DWORD blue, DWORD alpha);
 DDPIXELFORMAT MakePaletteFormat();
@@ -60,6 +61,7 @@ DeviceSpec3D MakeTnLHalDevice();
 Machine DefaultMachine();
 
 // Replace the machine. Allowed only while no platform object is alive.
+// Numbers of objects start again from 1.
 void SetMachine(const Machine& machine);
 const Machine& CurrentMachine();
 
@@ -70,6 +72,31 @@ void ResizeTestWindow(HWND window, int clientWidth, int clientHeight);
 void MinimizeTestWindow(HWND window);
 void DestroyTestWindow(HWND window);
 
+// ---- Display and presentation -------------------------------------------
+
+struct DisplayState {
+  DWORD width = 0;
+  DWORD height = 0;
+  DWORD bitsPerPixel = 0;
+  bool exclusive = false;          // a DirectDraw object holds exclusive full screen
+  HWND cooperativeWindow = nullptr;
+};
+// The adapter's current display mode and who holds it.
+DisplayState CurrentDisplay(int adapterIndex = 0);
+
+// What the screen shows inside a window's client area: the primary
+// surface's pixels there, as 0x00RRGGBB, row after row.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+Frame ReadWindowFrame(HWND window);
+
+// Every surface alive is lost, as when another program changes the mode.
+void LoseAllSurfaces();
+
 // ---- Trace --------------------------------------------------------------
 
 // Every platform call appends one line:
@@ -77,6 +104,11 @@ void DestroyTestWindow(HWND window);
 // e.g. "IDirectDraw7#1.SetCooperativeLevel(window=HWND#1, flags=DDSCL_NORMAL|DDSCL_ALLOWREBOOT) -> DD_OK".
 // Free functions appear without an id: "DirectDrawCreateEx(guid=null, ...) -> DD_OK".
 // Heap and critical-section calls are counted, not traced.
+// What a call hands back is listed after its arguments once it returns
+// ("object=IDirectDraw7#1", "rect={0,0,640,480}", "reported=18" for the
+// items an enumeration reported); a result a fault rule injected reads
+// "-> DDERR_GENERIC (injected)"; calls without a result have no arrow.
+// Objects read Interface#id, windows HWND#id, GUIDs by their IID_ name.
 const std::vector<std::string>& TraceLines();
 void ClearTrace();
 // Lines that contain the given text, in order.
@@ -87,7 +119,8 @@ std::vector<std::string> TraceLinesContaining(const std::string& text);
 // Make the n-th call (1-based, counted from the time the rule is set) of one
 // method fail with a result code; n = 0 fails every call. The method is named
 // "Interface::Method" ("IDirectDraw7::GetCaps") or by its bare name for free
-// functions ("DirectDrawCreateEx").
+// functions ("DirectDrawCreateEx"). A function answering BOOL answers FALSE
+// when a rule fires; AddRef, Release and void functions are counted only.
 void FailCall(const std::string& method, int nth, HRESULT result);
 // Make the n-th heap allocation (HeapAlloc or HeapReAlloc, 1-based, counted
 // from now) return null; n = 0 fails every one.

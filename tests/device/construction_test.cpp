@@ -105,8 +105,8 @@ TEST_F(ModuleTest, ConstructionGivesEveryFieldItsDefault) {
 
 TEST_F(ModuleTest, ConstructionListsModesThroughATemporaryDirectDraw) {
   CreateDevice(0);
-  EXPECT_TRUE(test::TraceHasInOrder({"DirectDrawCreate(guid=null", "QueryInterface(iid=IID_IDirectDraw7",
-                                     "IDirectDraw7#", ".EnumDisplayModes(flags=0", "Release(", "Release("}));
+  EXPECT_TRUE(test::TraceHasInOrder({"DirectDrawCreate(guid=null", ".QueryInterface(iid=IID_IDirectDraw7",
+                                     ".EnumDisplayModes(flags=0", ".Release() -> 1", ".Release() -> 0"}));
   EXPECT_EQ(soft::LiveObjectCount(), 0) << soft::LiveObjectReport();
 }
 

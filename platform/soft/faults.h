@@ -1,0 +1,17 @@
+// The fault rules of control.h as the call seam and the heap consult them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace soft::faults {
+
+// Counts the call against every rule for the method; the code of the first
+// rule that fires on it.
+std::optional<HRESULT> CheckCall(const std::string& method);
+// Counts one heap allocation; true when it must fail.
+bool CheckAllocation();
+
+}  // namespace soft::faults
