@@ -33,6 +33,27 @@ BOOL ReloadModule(const soft::Machine& machine) {
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult TraceHasLine(const std::vector<std::string>& parts) {
+  for (const std::string& line : soft::TraceLines()) {
+    std::size_t at = 0;
+    bool all = true;
+    for (const std::string& part : parts) {
+      at = line.find(part, at);
+      if (at == std::string::npos) {
+        all = false;
+        break;
+      }
+      at += part.size();
+    }
+    if (all) return ::testing::AssertionSuccess();
+  }
+  std::string wanted;
+  for (const std::string& part : parts) wanted += " [" + part + "]";
+  std::string dump;
+  for (const std::string& line : soft::TraceLines()) dump += "  " + line + "\n";
+  return ::testing::AssertionFailure() << "no trace line has" << wanted << "; trace:\n" << dump;
+}
+
 void ModuleTest::SetUp() { Load(soft::DefaultMachine()); }
 
 void ModuleTest::Load(const soft::Machine& machine) {

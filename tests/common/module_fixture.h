@@ -25,6 +25,9 @@ BOOL ReloadModule(const soft::Machine& machine);
 // than the one before; reports the first one missing.
 ::testing::AssertionResult TraceHasInOrder(const std::vector<std::string>& expected);
 
+// True when one line of the trace contains every part, in this order.
+::testing::AssertionResult TraceHasLine(const std::vector<std::string>& parts);
+
 class ModuleTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -32,7 +32,7 @@ TEST_F(DeviceTest, WindowPresentCopiesTheBackBufferIntoTheWindow) {
   EXPECT_EQ(frame.At(29, 39), 0xFF8000u);
   EXPECT_EQ(frame.At(30, 40), 0x203040u);
   EXPECT_EQ(frame.At(kWindowWidth - 1, kWindowHeight - 1), 0x203040u);
-  EXPECT_TRUE(test::TraceHasInOrder({".Blt(dst={100,50,740,530}", "src={0,0,640,480}"}));
+  EXPECT_TRUE(test::TraceHasLine({".Blt(dst={100,50,740,530}", "src={0,0,640,480}", "flags=0"}));
 }
 
 TEST_F(DeviceTest, WindowPresentOfAZeroWideAreaCopiesNothing) {
@@ -49,13 +49,13 @@ TEST_F(DeviceTest, FullScreenPresentFlipsWithOrWithoutVerticalSync) {
   Fill(firstBack, RECT{0, 0, 640, 480}, 0x00112233);
   soft::ClearTrace();
   EXPECT_TRUE(d_->Present());
-  EXPECT_TRUE(test::TraceHasInOrder({".Flip(", "flags=DDFLIP_WAIT)"}));
+  EXPECT_TRUE(test::TraceHasLine({".Flip(target=null, flags=DDFLIP_WAIT) -> DD_OK"}));
   EXPECT_EQ(soft::ReadWindowFrame(window_).At(5, 5), 0x112233u) << "the back buffer is now shown";
 
   d_->m_vsyncEnabled = 0;
   soft::ClearTrace();
   EXPECT_TRUE(d_->Present());
-  EXPECT_TRUE(test::TraceHasInOrder({".Flip(", "DDFLIP_NOVSYNC"}));
+  EXPECT_TRUE(test::TraceHasLine({".Flip(target=null, flags=DDFLIP_WAIT|DDFLIP_NOVSYNC) -> DD_OK"}));
 }
 
 TEST_F(DeviceTest, LostPrimaryIsRestoredAndReportedOnce) {
@@ -64,7 +64,8 @@ TEST_F(DeviceTest, LostPrimaryIsRestoredAndReportedOnce) {
   soft::LoseAllSurfaces();
   soft::ClearTrace();
   EXPECT_TRUE(d_->Present());
-  EXPECT_TRUE(test::TraceHasInOrder({".Flip(", "DDERR_SURFACELOST", ".IsLost(", ".Restore(", ".Flip("}));
+  EXPECT_TRUE(test::TraceHasInOrder({".Flip(target=null, flags=DDFLIP_WAIT) -> DDERR_SURFACELOST", ".IsLost(", ".Restore(",
+                                     ".Flip(target=null, flags=DDFLIP_WAIT) -> DD_OK"}));
   EXPECT_TRUE(d_->CheckSurfacesLost());
   EXPECT_FALSE(d_->CheckSurfacesLost());
 
@@ -82,16 +83,16 @@ TEST_F(DeviceTest, PresentRectInBothModes) {
   const RECT rect{10, 20, 110, 220};
   ASSERT_TRUE(Start(ModeOf(640, 480, 32), false));
   EXPECT_TRUE(d_->PresentRect(&rect));
-  EXPECT_TRUE(test::TraceHasInOrder({".Blt(dst={110,70,210,270}", "src={10,20,110,220}", "DDBLT_WAIT"}));
+  EXPECT_TRUE(test::TraceHasLine({".Blt(dst={110,70,210,270}", "src={10,20,110,220}", "flags=DDBLT_WAIT"}));
   d_->Shutdown();
 
   ASSERT_TRUE(Start(ModeOf(640, 480, 32), true));
   EXPECT_TRUE(d_->PresentRect(&rect));
-  EXPECT_TRUE(test::TraceHasInOrder({".BltFast(x=10, y=20", "src={10,20,110,220}", "DDBLTFAST_WAIT"}));
+  EXPECT_TRUE(test::TraceHasLine({".BltFast(x=10, y=20", "src={10,20,110,220}, flags=DDBLTFAST_WAIT"}));
   d_->m_clipperCount = 1;
   soft::ClearTrace();
   EXPECT_TRUE(d_->PresentRect(&rect));
-  EXPECT_TRUE(test::TraceHasInOrder({".Blt(dst={10,20,110,220}", "src={10,20,110,220}", "DDBLT_WAIT"}));
+  EXPECT_TRUE(test::TraceHasLine({".Blt(dst={10,20,110,220}", "src={10,20,110,220}", "flags=DDBLT_WAIT"}));
   d_->m_clipperCount = 0;
 }
 
@@ -225,7 +226,7 @@ TEST_F(FrameTest, ClearFrameClearsStencilOnlyWhenThereIsStencil) {
     Fill(d_->m_backBuffer, RECT{0, 0, 640, 480}, 0x00FFFFFF);
     soft::ClearTrace();
     EXPECT_TRUE(d_->ClearFrame());
-    EXPECT_TRUE(test::TraceHasInOrder({".Clear(count=0", c.flags}));
+    EXPECT_TRUE(test::TraceHasLine({".Clear(count=0, rects=null, ", c.flags}));
     d_->Present();
     EXPECT_EQ(soft::ReadWindowFrame(window_).At(320, 240), 0u) << "cleared to black";
     d_->Shutdown();

@@ -49,11 +49,13 @@ TEST_F(DeviceTest, WindowStartUpRendersIntoAnOffscreenBackBuffer) {
   const soft::DisplayState display = soft::CurrentDisplay();
   EXPECT_FALSE(display.exclusive);
   EXPECT_EQ(display.width, desktop.width) << "a window leaves the display mode alone";
-  EXPECT_TRUE(test::TraceHasInOrder({"DirectDrawCreateEx(", ".GetCaps(", ".GetDisplayMode(", ".SetCooperativeLevel(",
-                                     "DDSCL_NORMAL", ".CreateSurface(", ".CreateClipper(", ".SetHWnd(",
+  EXPECT_TRUE(test::TraceHasLine({".SetCooperativeLevel(window=HWND#", "flags=DDSCL_NORMAL|DDSCL_ALLOWREBOOT)"}));
+  EXPECT_TRUE(test::TraceHasInOrder({"DirectDrawCreateEx(", ".GetCaps(", ".GetDisplayMode(",
+                                     ".SetCooperativeLevel(",
+                                     ".CreateSurface(", ".CreateClipper(", ".SetHWnd(",
                                      ".SetClipper(", ".CreateSurface(", "IID_IDirect3D7", ".EnumZBufferFormats(",
-                                     ".CreateSurface(", ".AddAttachedSurface(", ".CreateDevice(",
-                                     "IID_IDirect3DTnLHalDevice", ".SetViewport(", ".Clear(", ".SetRenderState("}));
+                                     ".CreateSurface(", ".AddAttachedSurface(",
+                                     ".CreateDevice(guid=IID_IDirect3DTnLHalDevice", ".SetViewport(", ".Clear(", ".SetRenderState("}));
 }
 
 TEST_F(DeviceTest, FullScreenStartUpSetsTheModeAndFlipsAChain) {
@@ -74,7 +76,10 @@ TEST_F(DeviceTest, FullScreenStartUpSetsTheModeAndFlipsAChain) {
   EXPECT_TRUE(DescriptionOf(d_->m_backBuffer).ddsCaps.dwCaps & DDSCAPS_BACKBUFFER);
   EXPECT_EQ(d_->m_primaryDesc.ddsCaps.dwCaps,
             DWORD{DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE});
-  EXPECT_TRUE(test::TraceHasInOrder({".SetCooperativeLevel(", "DDSCL_EXCLUSIVE", ".SetDisplayMode(",
+  EXPECT_TRUE(test::TraceHasLine(
+      {".SetCooperativeLevel(window=HWND#", "flags=DDSCL_FULLSCREEN|DDSCL_EXCLUSIVE|DDSCL_ALLOWREBOOT|DDSCL_ALLOWMODEX)"}));
+  EXPECT_TRUE(test::TraceHasInOrder({".SetCooperativeLevel(",
+                                     ".SetDisplayMode(width=640, height=480, bpp=16, refresh=0, flags=0)",
                                      ".CreateSurface(", ".GetAttachedSurface(", ".CreateDevice("}));
 }
 

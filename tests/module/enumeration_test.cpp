@@ -73,7 +73,7 @@ TEST_F(ModuleTest, AdaptersKeepTheReportedOrderAndThePrimaryHasNoGuid) {
   EXPECT_TRUE(AdapterTable[0].isPrimary);
   EXPECT_FALSE(AdapterTable[1].isPrimary);
   EXPECT_EQ(AdapterTable[1].driverGuid, kSecondAdapterGuid);
-  EXPECT_TRUE(test::TraceHasInOrder({"DirectDrawEnumerateExA(", "DDENUM_ATTACHEDSECONDARYDEVICES|DDENUM_DETACHEDSECONDARYDEVICES|DDENUM_NONDISPLAYDEVICES",
+  EXPECT_TRUE(test::TraceHasInOrder({"DirectDrawEnumerateExA(flags=DDENUM_ATTACHEDSECONDARYDEVICES|DDENUM_DETACHEDSECONDARYDEVICES|DDENUM_NONDISPLAYDEVICES",
                                      "DirectDrawCreateEx(guid=null", "DirectDrawCreateEx(guid={12345678-"}));
 }
 
@@ -219,6 +219,8 @@ TEST_F(ModuleTest, TextureMemoryIsSetOnlyWhenAModePassedTheDepthTest) {
   adapter.memory.localTotal = 1000;  // nothing fits
   adapter.displayModes = {soft::MakeDisplayMode(640, 480, 16)};
   soft::AdapterSpec eightBitOnly = adapter;
+  eightBitOnly.primary = false;
+  eightBitOnly.guid = kSecondAdapterGuid;
   eightBitOnly.displayModes = {soft::MakeDisplayMode(640, 480, 8)};
   Load(MachineWith({adapter, eightBitOnly}));
 

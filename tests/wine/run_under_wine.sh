@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Runs the ABI host against the DLL under Wine, in a fresh 32-bit Wine prefix
+# and on an Xvfb display of its own, and exits with the host's result.
+# Exits 77 (skipped) naming the packages to install when a tool is missing.
+#
+#   run_under_wine.sh path/to/gfxd3d7.dll path/to/abi_host.exe
+set -u
+dll=${1:?usage: run_under_wine.sh gfxd3d7.dll abi_host.exe}
+host=${2:?usage: run_under_wine.sh gfxd3d7.dll abi_host.exe}
+program_timeout=${WINE_SUITE_TIMEOUT:-300}
+
+tool() {  # tool <variable value> <default name>: the command to use
+  case "$1" in ''|*-NOTFOUND) echo "$2" ;; *) echo "$1" ;; esac
+}
+
+missing=()
+need() {  # need <command> <package>
+  command -v "$1" >/dev/null 2>&1 || missing+=("$2")
+}
+need "$(tool "${GFX_MINGW_CXX:-}" i686-w64-mingw32-g++)" g++-mingw-w64-i686
+need "$(tool "${GFX_CLANGXX:-}" clang++)" clang
+need "$(tool "${GFX_LLD_LINK:-}" lld-link)" lld
+need wine wine
+need wineserver wine
+need Xvfb xvfb
+# Debian splits the 32-bit half of Wine into its own package.
+if command -v dpkg-query >/dev/null 2>&1 && command -v wine >/dev/null 2>&1 &&
+   [ "$(dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null)" != "install ok installed" ]; then
+  missing+=("wine32:i386")
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Wine suite skipped; install: ${missing[*]} (tools/wine_deps.sh installs them)"
+  exit 77
+fi
+for built in "$dll" "$host"; do
+  if [ ! -f "$built" ]; then
+    echo "not built: $built"
+    exit 1
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/wine-suite.XXXXXX")
+xvfb_pid=""
+export WINEPREFIX="$work/prefix"
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+cleanup() {
+  if [ -d "$WINEPREFIX" ]; then
+    wineserver -k >/dev/null 2>&1
+    wineserver -w >/dev/null 2>&1
+  fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Xvfb picks a free display itself and writes its number once it accepts
+# clients; it listens on local sockets only.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+  echo "Xvfb did not start:"
+  cat "$work/xvfb.log"
+  exit 1
+fi
+export DISPLAY=":$(head -n1 "$work/display")"
+
+mkdir -p "$work/run"
+cp "$dll" "$work/run/gfxd3d7.dll"
+cp "$host" "$work/run/abi_host.exe"
+
+started=$(date +%s)
+if ! timeout "$program_timeout" wineboot -i >"$work/wineboot.log" 2>&1; then
+  echo "wineboot failed:"
+  cat "$work/wineboot.log"
+  exit 1
+fi
+prefix_ready=$(date +%s)
+
+cd "$work/run"
+timeout "$program_timeout" wine abi_host.exe
+result=$?
+finished=$(date +%s)
+echo "(Wine prefix $((prefix_ready - started)) s, host $((finished - prefix_ready)) s, display $DISPLAY)"
+if [ "$result" = 124 ]; then
+  echo "the host did not finish within $program_timeout s"
+fi
+# A skip code from the host would be a fault, not a skip.
+[ "$result" = 77 ] && result=1
+exit "$result"
