@@ -292,13 +292,11 @@ class CGFXD3DDevice final : public CGFXDevice {
   bool m_antialiasHint = false;
   VertexBufferRecord* m_vertexBufferList = nullptr;
 
- private:
+  // Steps shared by start-up, the window rebuild and the mode switch; open
+  // to tests, which drive the variants whose callers come later.
   enum class InitialStateVariant { StartUp, Restore, ModeSwitch };
   enum class VertexBufferListAfterRelease { Emptied, Kept };
 
-  void ReleaseTemporaryDirectDraw(IDirectDraw* temporary);
-
-  // Steps shared by start-up, the window rebuild and the mode switch.
   void ResetStartupCaches();
   bool CheckWindowedRendering();
   static RECT ScreenClientRect(HWND window);
@@ -319,6 +317,9 @@ class CGFXD3DDevice final : public CGFXDevice {
   void FreeBackBufferTexture();
   bool HasSeparateBackBuffer() const;
   bool DriverHasCaps2(DWORD bit);
+
+ private:
+  void ReleaseTemporaryDirectDraw(IDirectDraw* temporary);
 
   static constexpr Matrix43 kIdentity43{{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}};
   static constexpr RECT kUnsetRect{0x70000000, 0x70000000, -0x70000000, -0x70000000};

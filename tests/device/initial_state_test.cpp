@@ -145,3 +145,69 @@ TEST_F(DeviceTest, FailedMaterialLeavesZBufferFlagClear) {
 }
 
 }  // namespace
+
+namespace {
+
+using Variant = CGFXD3DDevice::InitialStateVariant;
+
+// Three lights of the engine, listed newest first as the device keeps them.
+class RebuildStateTest : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    ASSERT_TRUE(Start(ModeOf(640, 480, 32), false));
+    for (uint32_t index = 0; index < 3; ++index) {
+      LightRecord& light = lights_[index];
+      light = LightRecord{};
+      light.index = index;
+      light.enabled = index == 1 ? 0 : 1;
+      light.light.dltType = D3DLIGHT_DIRECTIONAL;
+      light.light.dvDirection.z = 1.0f;
+      light.next = index > 0 ? &lights_[index - 1] : nullptr;
+    }
+    d_->m_lightList = &lights_[2];
+    soft::ClearTrace();
+  }
+  void TearDown() override {
+    d_->m_lightList = nullptr;
+    DeviceTest::TearDown();
+  }
+  LightRecord lights_[3];
+};
+
+TEST_F(RebuildStateTest, RestoreResendsTheEnginesStatesAndLights) {
+  d_->m_cullMode = 2;
+  EXPECT_TRUE(d_->ApplyInitialState(Variant::Restore, true));
+  std::vector<SentState> sent = SentStates();
+  ASSERT_GT(sent.size(), 60u);
+  EXPECT_EQ(sent[11], (SentState{"D3DRENDERSTATE_CULLMODE", D3DCULL_CCW})) << "the table first";
+  EXPECT_EQ(sent[59], (SentState{"D3DRENDERSTATE_CULLMODE", D3DCULL_NONE})) << "then the engine's cull mode";
+  EXPECT_TRUE(soft::TraceLinesContaining(".GetRenderState(").empty()) << "a restore reads no lighting back";
+  EXPECT_TRUE(test::TraceHasInOrder({".SetMaterial(", ".SetLight(index=2", ".LightEnable(index=2, enable=TRUE)",
+                                     ".SetLight(index=1", ".LightEnable(index=1, enable=FALSE)", ".SetLight(index=0",
+                                     ".LightEnable(index=0, enable=TRUE)"}));
+}
+
+TEST_F(RebuildStateTest, LightWalkStopsAtTheFirstFailure) {
+  soft::FailCall("IDirect3DDevice7::SetLight", 2, DDERR_GENERIC);
+  EXPECT_FALSE(d_->ApplyInitialState(Variant::ModeSwitch, true));
+  EXPECT_EQ(soft::CallCount("IDirect3DDevice7::SetLight"), 2);
+  EXPECT_EQ(soft::CallCount("IDirect3DDevice7::LightEnable"), 1) << "only the first light is enabled again";
+  EXPECT_TRUE(d_->IsZBufferEnabled()) << "the material step had succeeded";
+}
+
+TEST_F(RebuildStateTest, NotReadySendsNothingButStillWritesTheFields) {
+  for (Variant variant : {Variant::StartUp, Variant::Restore, Variant::ModeSwitch}) {
+    d_->m_lightingEnabled = true;
+    d_->m_zBufferEnabled = 1;
+    d_->m_stencilParameters = StencilParameters{1, 2, 3, 4, 5, 6};
+    soft::ClearTrace();
+    EXPECT_FALSE(d_->ApplyInitialState(variant, false));
+    EXPECT_TRUE(soft::TraceLines().empty());
+    EXPECT_FALSE(d_->IsZBufferEnabled());
+    EXPECT_EQ(d_->m_lightingEnabled, variant == Variant::Restore) << "a restore leaves the lighting flag";
+    EXPECT_EQ(d_->m_stencilParameters.function, 7);
+  }
+}
+
+}  // namespace
