@@ -8,14 +8,18 @@ set -u
 dll=${1:?usage: run_under_wine.sh gfxd3d7.dll abi_host.exe}
 host=${2:?usage: run_under_wine.sh gfxd3d7.dll abi_host.exe}
 program_timeout=${WINE_SUITE_TIMEOUT:-300}
+prefix_timeout=180
 
 tool() {  # tool <variable value> <default name>: the command to use
   case "$1" in ''|*-NOTFOUND) echo "$2" ;; *) echo "$1" ;; esac
 }
 
 missing=()
+add_missing() {  # add_missing <package>
+  case " ${missing[*]} " in *" $1 "*) ;; *) missing+=("$1") ;; esac
+}
 need() {  # need <command> <package>
-  command -v "$1" >/dev/null 2>&1 || missing+=("$2")
+  command -v "$1" >/dev/null 2>&1 || add_missing "$2"
 }
 need "$(tool "${GFX_MINGW_CXX:-}" i686-w64-mingw32-g++)" g++-mingw-w64-i686
 need "$(tool "${GFX_CLANGXX:-}" clang++)" clang
@@ -23,10 +27,14 @@ need "$(tool "${GFX_LLD_LINK:-}" lld-link)" lld
 need wine wine
 need wineserver wine
 need Xvfb xvfb
+# Tools the build could not find when it was configured: the host was not built.
+for package in ${GFX_UNCONFIGURED_PACKAGES:-}; do
+  add_missing "$package"
+done
 # Debian splits the 32-bit half of Wine into its own package.
 if command -v dpkg-query >/dev/null 2>&1 && command -v wine >/dev/null 2>&1 &&
    [ "$(dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null)" != "install ok installed" ]; then
-  missing+=("wine32:i386")
+  add_missing wine32:i386
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Wine suite skipped; install: ${missing[*]} (tools/wine_deps.sh installs them)"
@@ -44,7 +52,14 @@ xvfb_pid=""
 export WINEPREFIX="$work/prefix"
 export WINEARCH=win32
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installer prompts, no menu entries written for the user.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Caches and settings that Wine, Mesa or fontconfig write go to the temporary
+# folder too, and so does the wineserver's socket directory.
+export HOME="$work/home"
+export XDG_CACHE_HOME="$HOME/.cache" XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+export TMPDIR="$work/tmp"
+mkdir -p "$HOME" "$TMPDIR"
 
 cleanup() {
   if [ -d "$WINEPREFIX" ]; then
@@ -61,7 +76,8 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # Xvfb picks a free display itself and writes its number once it accepts
-# clients; it listens on local sockets only.
+# clients; it listens on local sockets only. Wine offers the screen's size as
+# the display modes, so it stays within the 3D device's 1280-pixel limit.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
@@ -74,21 +90,29 @@ if [ ! -s "$work/display" ]; then
   cat "$work/xvfb.log"
   exit 1
 fi
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 
 mkdir -p "$work/run"
 cp "$dll" "$work/run/gfxd3d7.dll"
 cp "$host" "$work/run/abi_host.exe"
 
 started=$(date +%s)
-if ! timeout "$program_timeout" wineboot -i >"$work/wineboot.log" 2>&1; then
+if ! timeout "$prefix_timeout" wineboot -i >"$work/wineboot.log" 2>&1; then
   echo "wineboot failed:"
+  cat "$work/wineboot.log"
+  exit 1
+fi
+# A crash prints its backtrace and ends the host instead of waiting on a
+# dialog nobody will answer.
+if ! timeout "$prefix_timeout" wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >>"$work/wineboot.log" 2>&1; then
+  echo "cannot configure the Wine prefix:"
   cat "$work/wineboot.log"
   exit 1
 fi
 prefix_ready=$(date +%s)
 
-cd "$work/run"
+cd "$work/run" || exit 1
 timeout "$program_timeout" wine abi_host.exe
 result=$?
 finished=$(date +%s)

@@ -13,8 +13,9 @@ set_tests_properties(dll_tables PROPERTIES
 # configured.
 add_test(NAME wine_abi_host
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/run_under_wine.sh $<TARGET_FILE:gfxd3d7> ${GFX_ABI_HOST_EXE})
+list(JOIN GFX_ABI_HOST_MISSING " " abi_host_missing)
 set_tests_properties(wine_abi_host PROPERTIES
-  ENVIRONMENT "GFX_MINGW_CXX=${CMAKE_CXX_COMPILER};GFX_CLANGXX=${GFX_CLANGXX};GFX_LLD_LINK=${GFX_LLD_LINK}"
+  ENVIRONMENT "GFX_MINGW_CXX=${CMAKE_CXX_COMPILER};GFX_CLANGXX=${GFX_CLANGXX};GFX_LLD_LINK=${GFX_LLD_LINK};GFX_UNCONFIGURED_PACKAGES=${abi_host_missing}"
   SKIP_RETURN_CODE 77
-  TIMEOUT 600
+  TIMEOUT 900
   LABELS wine)

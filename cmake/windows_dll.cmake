@@ -1,0 +1,22 @@
+# The library as the 32-bit Windows DLL the engine loads, gfxd3d7.dll, and
+# the Wine suite that proves its binary contract.
+
+# Only the import libraries named below reach the link line, so the DLL's
+# import table lists nothing the library does not use.
+set(CMAKE_CXX_STANDARD_LIBRARIES "")
+
+add_library(gfxd3d7 SHARED ${GFX_LIBRARY_SOURCES} ${CMAKE_SOURCE_DIR}/module/exports.def)
+set_target_properties(gfxd3d7 PROPERTIES
+  PREFIX ""
+  OUTPUT_NAME gfxd3d7
+  IMPORT_PREFIX "")
+target_include_directories(gfxd3d7 PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(gfxd3d7 PRIVATE -Wall -Wextra)
+# The C++ runtime and libgcc go inside the DLL: beside the engine there is no
+# mingw runtime to load.
+target_link_options(gfxd3d7 PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_libraries(gfxd3d7 PRIVATE ddraw dxguid user32 kernel32)
+
+enable_testing()
+include(${CMAKE_SOURCE_DIR}/hosts/abi_host/abi_host.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/wine/wine_suite.cmake)
