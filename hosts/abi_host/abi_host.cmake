@@ -1,6 +1,6 @@
 # The ABI host: built by clang for the engine's C++ ABI (i686-pc-windows-msvc)
 # without any C runtime, linked by lld-link against the cross toolchain's
-# kernel32 and user32 import libraries.
+# kernel32, user32 and gdi32 import libraries (gdi32 for the desktop's depth).
 
 find_program(GFX_CLANGXX NAMES clang++ clang++-19 clang++-18 clang++-17 clang++-16 clang++-15 clang++-14)
 find_program(GFX_LLD_LINK NAMES lld-link lld-link-19 lld-link-18 lld-link-17 lld-link-16 lld-link-15 lld-link-14)
@@ -29,6 +29,7 @@ function(gfx_toolchain_import_library name result)
 endfunction()
 gfx_toolchain_import_library(kernel32 GFX_KERNEL32_IMPORTS)
 gfx_toolchain_import_library(user32 GFX_USER32_IMPORTS)
+gfx_toolchain_import_library(gdi32 GFX_GDI32_IMPORTS)
 
 set(abi_host_dir ${CMAKE_SOURCE_DIR}/hosts/abi_host)
 file(GLOB abi_host_sources CONFIGURE_DEPENDS ${abi_host_dir}/*.cpp)
@@ -53,7 +54,7 @@ endforeach()
 
 add_custom_command(OUTPUT ${GFX_ABI_HOST_EXE}
   COMMAND ${GFX_LLD_LINK} /nologo /nodefaultlib /safeseh:no /entry:host_main /subsystem:console
-          /out:${GFX_ABI_HOST_EXE} ${abi_host_objects} ${GFX_KERNEL32_IMPORTS} ${GFX_USER32_IMPORTS}
+          /out:${GFX_ABI_HOST_EXE} ${abi_host_objects} ${GFX_KERNEL32_IMPORTS} ${GFX_USER32_IMPORTS} ${GFX_GDI32_IMPORTS}
   DEPENDS ${abi_host_objects}
   COMMENT "ABI host: linking abi_host.exe"
   VERBATIM)

@@ -1,6 +1,7 @@
 #include "scenario.h"
 
 #include "destructor_spy.h"
+#include "lifecycle_steps.h"
 #include "raw_call.h"
 #include "win32_imports.h"
 
@@ -191,6 +192,7 @@ bool texture_memory(Session& session) {
   Report& report = session.report;
   const uint32 total = session.device->GetTextureMemory(true);
   const uint32 available = session.device->GetTextureMemory(false);
+  session.loadTimeTextureMemory = total;
   report.check(total > 0, Line().text("GetTextureMemory(true) = ").unsigned_number(total));
   report.check(available == total, Line()
                                        .text("GetTextureMemory(false) = ")
@@ -303,8 +305,15 @@ const NamedStep kSteps[] = {
     {"idle state", idle_state},
     {"texture memory", texture_memory},
     {"surface info by value", surface_info},
+    {"create a window", create_window},
+    {"start in the window", start_in_window},
+    {"x87 control word", x87_rule},
+    {"a frame in the window", frame_in_window},
+    {"shut down", shut_down_window_device},
     {"destroy the device", destroy_device},
+    {"full screen", full_screen},
     {"index out of range", index_out_of_range},
+    {"destroy the window", destroy_window},
     {"unload the library", unload_library},
 };
 

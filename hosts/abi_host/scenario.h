@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine_device.h"
+#include "host_window.h"
 #include "report.h"
 
 struct LibraryExports {
@@ -20,6 +21,10 @@ struct Session {
   LibraryExports exports{};
   int32 adapterCount = 0;
   CGFXDevice* device = nullptr;
+  // GetTextureMemory before start-up: the figure measured at module load.
+  uint32 loadTimeTextureMemory = 0;
+  HWND window = nullptr;
+  DesktopMode desktop{};
 };
 
 // A step records its checks in the session's report; it answers false when

@@ -72,6 +72,10 @@ ULONG ComObject::Release(std::string_view interfaceName) {
   return remaining;
 }
 
+void ComObject::ReleaseInternalReference() {
+  if (--references_ == 0) delete this;
+}
+
 const InterfaceEntry* FindInterface(const void* pointer) {
   const auto& interfaces = TheRegistry().interfaces;
   auto it = interfaces.find(pointer);

@@ -30,6 +30,13 @@ class ComObject {
   ULONG AddRef(std::string_view interfaceName);
   ULONG Release(std::string_view interfaceName);
 
+  // References the platform's own objects hold on each other (a surface on
+  // its DirectDraw object, attachments, a 3D device on its render target).
+  // They count like any other reference but leave no trace line, since the
+  // program did not make the call; the last release destroys the object.
+  void AddInternalReference() { ++references_; }
+  void ReleaseInternalReference();
+
  protected:
   // Starts with one reference, the one handed to the creator.
   explicit ComObject(std::string kind);

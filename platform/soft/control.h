@@ -85,7 +85,9 @@ struct DisplayState {
 DisplayState CurrentDisplay(int adapterIndex = 0);
 
 // What the screen shows inside a window's client area: the primary
-// surface's pixels there, as 0x00RRGGBB, row after row.
+// surface's pixels there, as 0x00RRGGBB, row after row; pixels off the
+// screen read 0. For the window of an exclusive full-screen holder, the
+// whole screen.
 struct Frame {
   int width = 0;
   int height = 0;
@@ -94,7 +96,8 @@ struct Frame {
 };
 Frame ReadWindowFrame(HWND window);
 
-// Every surface alive is lost, as when another program changes the mode.
+// Every surface alive is lost, as when another program changes the mode;
+// as with DirectDraw, system-memory surfaces and managed textures are not.
 void LoseAllSurfaces();
 
 // ---- Trace --------------------------------------------------------------

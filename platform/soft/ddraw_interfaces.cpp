@@ -24,6 +24,22 @@ ULONG DirectDraw::Original::Release() {
   return owner_.Release(kOriginalName);
 }
 
+HRESULT DirectDraw::Original::SetCooperativeLevel(HWND window, DWORD flags) {
+  return owner_.SetCooperativeLevel(kOriginalName, window, flags);
+}
+
+HRESULT DirectDraw::Original::SetDisplayMode(DWORD width, DWORD height, DWORD bpp) {
+  return owner_.SetDisplayMode(kOriginalName, width, height, bpp, 0, 0);
+}
+
+HRESULT DirectDraw::Original::RestoreDisplayMode() {
+  return owner_.RestoreDisplayMode(kOriginalName);
+}
+
+HRESULT DirectDraw::Original::CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* clipper, IUnknown* outer) {
+  return owner_.CreateClipper(kOriginalName, flags, clipper, outer);
+}
+
 HRESULT DirectDraw::Original::GetCaps(LPDDCAPS driverCaps, LPDDCAPS emulationCaps) {
   return owner_.GetCaps(kOriginalName, driverCaps, emulationCaps);
 }
@@ -31,10 +47,6 @@ HRESULT DirectDraw::Original::GetCaps(LPDDCAPS driverCaps, LPDDCAPS emulationCap
 // Not yet supported by the platform.
 HRESULT DirectDraw::Original::Compact() {
   return NotYetSupported(kOriginalName, owner_.id(), "Compact");
-}
-
-HRESULT DirectDraw::Original::CreateClipper(DWORD, LPDIRECTDRAWCLIPPER*, IUnknown*) {
-  return NotYetSupported(kOriginalName, owner_.id(), "CreateClipper");
 }
 
 HRESULT DirectDraw::Original::CreatePalette(DWORD, LPPALETTEENTRY, LPDIRECTDRAWPALETTE*, IUnknown*) {
@@ -89,18 +101,6 @@ HRESULT DirectDraw::Original::Initialize(GUID*) {
   return NotYetSupported(kOriginalName, owner_.id(), "Initialize");
 }
 
-HRESULT DirectDraw::Original::RestoreDisplayMode() {
-  return NotYetSupported(kOriginalName, owner_.id(), "RestoreDisplayMode");
-}
-
-HRESULT DirectDraw::Original::SetCooperativeLevel(HWND, DWORD) {
-  return NotYetSupported(kOriginalName, owner_.id(), "SetCooperativeLevel");
-}
-
-HRESULT DirectDraw::Original::SetDisplayMode(DWORD, DWORD, DWORD) {
-  return NotYetSupported(kOriginalName, owner_.id(), "SetDisplayMode");
-}
-
 HRESULT DirectDraw::Original::WaitForVerticalBlank(DWORD, HANDLE) {
   return NotYetSupported(kOriginalName, owner_.id(), "WaitForVerticalBlank");
 }
@@ -124,6 +124,23 @@ ULONG DirectDraw::Version4::Release() {
   return owner_.Release(kVersion4Name);
 }
 
+HRESULT DirectDraw::Version4::SetCooperativeLevel(HWND window, DWORD flags) {
+  return owner_.SetCooperativeLevel(kVersion4Name, window, flags);
+}
+
+HRESULT DirectDraw::Version4::SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD refreshRate,
+                                             DWORD flags) {
+  return owner_.SetDisplayMode(kVersion4Name, width, height, bpp, refreshRate, flags);
+}
+
+HRESULT DirectDraw::Version4::RestoreDisplayMode() {
+  return owner_.RestoreDisplayMode(kVersion4Name);
+}
+
+HRESULT DirectDraw::Version4::CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* clipper, IUnknown* outer) {
+  return owner_.CreateClipper(kVersion4Name, flags, clipper, outer);
+}
+
 HRESULT DirectDraw::Version4::EnumDisplayModes(DWORD flags, LPDDSURFACEDESC2 desc, LPVOID context, LPDDENUMMODESCALLBACK2 callback) {
   return owner_.EnumDisplayModes(kVersion4Name, flags, desc, context, callback);
 }
@@ -143,10 +160,6 @@ HRESULT DirectDraw::Version4::GetAvailableVidMem(LPDDSCAPS2 caps, LPDWORD total,
 // Not yet supported by the platform.
 HRESULT DirectDraw::Version4::Compact() {
   return NotYetSupported(kVersion4Name, owner_.id(), "Compact");
-}
-
-HRESULT DirectDraw::Version4::CreateClipper(DWORD, LPDIRECTDRAWCLIPPER*, IUnknown*) {
-  return NotYetSupported(kVersion4Name, owner_.id(), "CreateClipper");
 }
 
 HRESULT DirectDraw::Version4::CreatePalette(DWORD, LPPALETTEENTRY, LPDIRECTDRAWPALETTE*, IUnknown*) {
@@ -193,18 +206,6 @@ HRESULT DirectDraw::Version4::Initialize(GUID*) {
   return NotYetSupported(kVersion4Name, owner_.id(), "Initialize");
 }
 
-HRESULT DirectDraw::Version4::RestoreDisplayMode() {
-  return NotYetSupported(kVersion4Name, owner_.id(), "RestoreDisplayMode");
-}
-
-HRESULT DirectDraw::Version4::SetCooperativeLevel(HWND, DWORD) {
-  return NotYetSupported(kVersion4Name, owner_.id(), "SetCooperativeLevel");
-}
-
-HRESULT DirectDraw::Version4::SetDisplayMode(DWORD, DWORD, DWORD, DWORD, DWORD) {
-  return NotYetSupported(kVersion4Name, owner_.id(), "SetDisplayMode");
-}
-
 HRESULT DirectDraw::Version4::WaitForVerticalBlank(DWORD, HANDLE) {
   return NotYetSupported(kVersion4Name, owner_.id(), "WaitForVerticalBlank");
 }
@@ -244,6 +245,33 @@ ULONG DirectDraw::Version7::Release() {
   return owner_.Release(kVersion7Name);
 }
 
+HRESULT DirectDraw::Version7::SetCooperativeLevel(HWND window, DWORD flags) {
+  return owner_.SetCooperativeLevel(kVersion7Name, window, flags);
+}
+
+HRESULT DirectDraw::Version7::SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD refreshRate,
+                                             DWORD flags) {
+  return owner_.SetDisplayMode(kVersion7Name, width, height, bpp, refreshRate, flags);
+}
+
+HRESULT DirectDraw::Version7::RestoreDisplayMode() {
+  return owner_.RestoreDisplayMode(kVersion7Name);
+}
+
+HRESULT DirectDraw::Version7::CreateSurface(LPDDSURFACEDESC2 desc, LPDIRECTDRAWSURFACE7* surface,
+                                            IUnknown* outer) {
+  return owner_.CreateSurface(kVersion7Name, desc, surface, outer);
+}
+
+HRESULT DirectDraw::Version7::CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* clipper, IUnknown* outer) {
+  return owner_.CreateClipper(kVersion7Name, flags, clipper, outer);
+}
+
+HRESULT DirectDraw::Version7::CreatePalette(DWORD flags, LPPALETTEENTRY entries, LPDIRECTDRAWPALETTE* palette,
+                                            IUnknown* outer) {
+  return owner_.CreatePalette(kVersion7Name, flags, entries, palette, outer);
+}
+
 HRESULT DirectDraw::Version7::EnumDisplayModes(DWORD flags, LPDDSURFACEDESC2 desc, LPVOID context, LPDDENUMMODESCALLBACK2 callback) {
   return owner_.EnumDisplayModes(kVersion7Name, flags, desc, context, callback);
 }
@@ -263,18 +291,6 @@ HRESULT DirectDraw::Version7::GetAvailableVidMem(LPDDSCAPS2 caps, LPDWORD total,
 // Not yet supported by the platform.
 HRESULT DirectDraw::Version7::Compact() {
   return NotYetSupported(kVersion7Name, owner_.id(), "Compact");
-}
-
-HRESULT DirectDraw::Version7::CreateClipper(DWORD, LPDIRECTDRAWCLIPPER*, IUnknown*) {
-  return NotYetSupported(kVersion7Name, owner_.id(), "CreateClipper");
-}
-
-HRESULT DirectDraw::Version7::CreatePalette(DWORD, LPPALETTEENTRY, LPDIRECTDRAWPALETTE*, IUnknown*) {
-  return NotYetSupported(kVersion7Name, owner_.id(), "CreatePalette");
-}
-
-HRESULT DirectDraw::Version7::CreateSurface(LPDDSURFACEDESC2, LPDIRECTDRAWSURFACE7*, IUnknown*) {
-  return NotYetSupported(kVersion7Name, owner_.id(), "CreateSurface");
 }
 
 HRESULT DirectDraw::Version7::DuplicateSurface(LPDIRECTDRAWSURFACE7, LPDIRECTDRAWSURFACE7*) {
@@ -311,18 +327,6 @@ HRESULT DirectDraw::Version7::GetVerticalBlankStatus(BOOL*) {
 
 HRESULT DirectDraw::Version7::Initialize(GUID*) {
   return NotYetSupported(kVersion7Name, owner_.id(), "Initialize");
-}
-
-HRESULT DirectDraw::Version7::RestoreDisplayMode() {
-  return NotYetSupported(kVersion7Name, owner_.id(), "RestoreDisplayMode");
-}
-
-HRESULT DirectDraw::Version7::SetCooperativeLevel(HWND, DWORD) {
-  return NotYetSupported(kVersion7Name, owner_.id(), "SetCooperativeLevel");
-}
-
-HRESULT DirectDraw::Version7::SetDisplayMode(DWORD, DWORD, DWORD, DWORD, DWORD) {
-  return NotYetSupported(kVersion7Name, owner_.id(), "SetDisplayMode");
 }
 
 HRESULT DirectDraw::Version7::WaitForVerticalBlank(DWORD, HANDLE) {

@@ -1,7 +1,13 @@
 #include "platform/soft/ddraw_object.h"
 
 #include "platform/soft/call.h"
+#include "platform/soft/clipper.h"
+#include "platform/soft/ddraw_names.h"
+#include "platform/soft/palette.h"
+#include "platform/soft/pixel_format.h"
 #include "platform/soft/readable.h"
+#include "platform/soft/surface.h"
+#include "platform/soft/test_windows.h"
 
 namespace soft {
 namespace {
@@ -25,6 +31,21 @@ bool MatchesTemplate(const DDSURFACEDESC2& mode, const DDSURFACEDESC2* filter) {
   return true;
 }
 
+// The arguments of a CreateSurface description that say what is made.
+void DescribeRequest(Call& call, const DDSURFACEDESC2& desc) {
+  if (desc.dwFlags & DDSD_CAPS) {
+    call.Arg("caps", FlagsText(desc.ddsCaps.dwCaps, SurfaceCapsFlags()));
+    if (desc.ddsCaps.dwCaps2 != 0) call.Arg("caps2", FlagsText(desc.ddsCaps.dwCaps2, SurfaceCaps2Flags()));
+  }
+  if (desc.dwFlags & DDSD_WIDTH) call.Arg("width", Decimal(desc.dwWidth));
+  if (desc.dwFlags & DDSD_HEIGHT) call.Arg("height", Decimal(desc.dwHeight));
+  if (desc.dwFlags & DDSD_BACKBUFFERCOUNT) call.Arg("backBuffers", Decimal(desc.dwBackBufferCount));
+  if (desc.dwFlags & DDSD_MIPMAPCOUNT) call.Arg("mipLevels", Decimal(desc.dwMipMapCount));
+  if (desc.dwFlags & DDSD_PIXELFORMAT) call.Arg("format", FormatText(desc.ddpfPixelFormat));
+  if (desc.dwFlags & DDSD_CKSRCBLT)
+    call.Arg("colorKey", Hex(desc.ddckCKSrcBlt.dwColorSpaceLowValue));
+}
+
 }  // namespace
 
 DirectDraw::DirectDraw(int adapterIndex) : ComObject(kKind), adapterIndex_(adapterIndex) {
@@ -32,6 +53,18 @@ DirectDraw::DirectDraw(int adapterIndex) : ComObject(kKind), adapterIndex_(adapt
   RegisterInterface(&version4_, "IDirectDraw4");
   RegisterInterface(&version7_, "IDirectDraw7");
   RegisterInterface(&direct3d_, "IDirect3D7");
+}
+
+DirectDraw::~DirectDraw() {
+  // Leaving the display as it was found, as DirectDraw does for a program
+  // that ends without doing so itself.
+  if (changedDisplayMode_) ChangeDisplayMode(adapterIndex_, adapter().desktopMode);
+  AdapterRuntime& runtime = RuntimeOf(adapterIndex_);
+  if (runtime.exclusiveOwner == this) {
+    runtime.exclusive = false;
+    runtime.cooperativeWindow = nullptr;
+    runtime.exclusiveOwner = nullptr;
+  }
 }
 
 IUnknown* DirectDraw::InterfaceFor(REFIID iid) {
@@ -117,10 +150,131 @@ HRESULT DirectDraw::GetAvailableVidMem(std::string_view interfaceName, LPDDSCAPS
   const VideoMemory& memory = adapter().memory;
   bool texture = (caps->dwCaps & DDSCAPS_TEXTURE) != 0;
   DWORD totalBytes = texture ? memory.textureTotal : memory.localTotal;
-  DWORD freeBytes = texture ? memory.textureFree : memory.localFree;
+  DWORD freeBytes = FreeVideoMemory(adapterIndex_, texture);
   if (total != nullptr) *total = totalBytes;
   if (free != nullptr) *free = freeBytes;
   call.Arg("total", Decimal(totalBytes)).Arg("free", Decimal(freeBytes));
+  return call.Return(DD_OK);
+}
+
+HRESULT DirectDraw::SetCooperativeLevel(std::string_view interfaceName, HWND window, DWORD flags) {
+  Call call(interfaceName, id(), "SetCooperativeLevel");
+  call.Arg("window", WindowText(window)).Arg("flags", FlagsText(flags, CooperativeLevelFlags()));
+  if (call.Faulted()) return call.ReturnFault();
+  // Separate focus and device windows are not modelled by this platform.
+  if (flags & (DDSCL_SETFOCUSWINDOW | DDSCL_SETDEVICEWINDOW | DDSCL_CREATEDEVICEWINDOW))
+    return call.Return(DDERR_UNSUPPORTED);
+  const bool normal = (flags & DDSCL_NORMAL) != 0;
+  const bool exclusive = (flags & DDSCL_EXCLUSIVE) != 0;
+  const bool fullScreen = (flags & DDSCL_FULLSCREEN) != 0;
+  if (normal == exclusive || exclusive != fullScreen) return call.Return(DDERR_INVALIDPARAMS);
+  if ((flags & DDSCL_ALLOWMODEX) && !exclusive) return call.Return(DDERR_INVALIDPARAMS);
+  if (window != nullptr && FindTestWindow(window) == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (exclusive && window == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+
+  AdapterRuntime& runtime = RuntimeOf(adapterIndex_);
+  if (exclusive) {
+    if (runtime.exclusiveOwner != nullptr && runtime.exclusiveOwner != this)
+      return call.Return(DDERR_EXCLUSIVEMODEALREADYSET);
+    // Taking the display from other programs loses their surfaces.
+    if (runtime.exclusiveOwner != this)
+      for (Surface* surface : Surface::LiveSurfaces())
+        if (surface->adapterIndex() == adapterIndex_ && &surface->directDraw() != this) surface->Lose();
+    runtime.exclusive = true;
+    runtime.cooperativeWindow = window;
+    runtime.exclusiveOwner = this;
+  } else if (runtime.exclusiveOwner == this) {
+    runtime.exclusive = false;
+    runtime.cooperativeWindow = nullptr;
+    runtime.exclusiveOwner = nullptr;
+  }
+  cooperativeLevelSet_ = true;
+  return call.Return(DD_OK);
+}
+
+HRESULT DirectDraw::SetDisplayMode(std::string_view interfaceName, DWORD width, DWORD height, DWORD bpp,
+                                   DWORD refreshRate, DWORD flags) {
+  Call call(interfaceName, id(), "SetDisplayMode");
+  call.Arg("width", Decimal(width))
+      .Arg("height", Decimal(height))
+      .Arg("bpp", Decimal(bpp))
+      .Arg("refresh", Decimal(refreshRate))
+      .Arg("flags", FlagsText(flags, SetDisplayModeFlags()));
+  if (call.Faulted()) return call.ReturnFault();
+  if ((flags & ~DWORD{DDSDM_STANDARDVGAMODE}) != 0) return call.Return(DDERR_INVALIDPARAMS);
+  if (!exclusive()) return call.Return(DDERR_NOEXCLUSIVEMODE);
+  // The adapter lists no standard VGA modes.
+  if (flags & DDSDM_STANDARDVGAMODE) return call.Return(DDERR_INVALIDMODE);
+  for (const DDSURFACEDESC2& mode : adapter().displayModes) {
+    if (mode.dwWidth != width || mode.dwHeight != height || mode.ddpfPixelFormat.dwRGBBitCount != bpp) continue;
+    if (refreshRate != 0 && mode.dwRefreshRate != refreshRate) continue;
+    ChangeDisplayMode(adapterIndex_, mode);
+    changedDisplayMode_ = true;
+    return call.Return(DD_OK);
+  }
+  return call.Return(DDERR_INVALIDMODE);
+}
+
+HRESULT DirectDraw::RestoreDisplayMode(std::string_view interfaceName) {
+  Call call(interfaceName, id(), "RestoreDisplayMode");
+  if (call.Faulted()) return call.ReturnFault();
+  const AdapterRuntime& runtime = RuntimeOf(adapterIndex_);
+  if (runtime.exclusiveOwner != nullptr && runtime.exclusiveOwner != this)
+    return call.Return(DDERR_NOEXCLUSIVEMODE);
+  // Only a mode this object set is taken back.
+  if (changedDisplayMode_) {
+    ChangeDisplayMode(adapterIndex_, adapter().desktopMode);
+    changedDisplayMode_ = false;
+  }
+  return call.Return(DD_OK);
+}
+
+HRESULT DirectDraw::CreateSurface(std::string_view interfaceName, LPDDSURFACEDESC2 desc,
+                                  LPDIRECTDRAWSURFACE7* surface, IUnknown* outer) {
+  Call call(interfaceName, id(), "CreateSurface");
+  if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2))
+    call.Arg("desc", SizedText(desc));
+  else
+    DescribeRequest(call, *desc);
+  if (surface != nullptr) *surface = nullptr;
+  if (call.Faulted()) return call.ReturnFault();
+  if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2) || surface == nullptr)
+    return call.Return(DDERR_INVALIDPARAMS);
+  if (outer != nullptr) return call.Return(CLASS_E_NOAGGREGATION);
+  Surface* made = nullptr;
+  if (HRESULT refused = Surface::Create(*this, *desc, &made); FAILED(refused)) return call.Return(refused);
+  *surface = made->version7();
+  call.Arg("surface", ObjectText(*surface));
+  return call.Return(DD_OK);
+}
+
+HRESULT DirectDraw::CreateClipper(std::string_view interfaceName, DWORD flags, LPDIRECTDRAWCLIPPER* clipper,
+                                  IUnknown* outer) {
+  Call call(interfaceName, id(), "CreateClipper");
+  call.Arg("flags", FlagsText(flags, FlagTable{}));
+  if (clipper != nullptr) *clipper = nullptr;
+  if (call.Faulted()) return call.ReturnFault();
+  if (flags != 0 || clipper == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (outer != nullptr) return call.Return(CLASS_E_NOAGGREGATION);
+  *clipper = (new Clipper)->asInterface();
+  call.Arg("clipper", ObjectText(*clipper));
+  return call.Return(DD_OK);
+}
+
+HRESULT DirectDraw::CreatePalette(std::string_view interfaceName, DWORD flags, LPPALETTEENTRY entries,
+                                  LPDIRECTDRAWPALETTE* palette, IUnknown* outer) {
+  Call call(interfaceName, id(), "CreatePalette");
+  call.Arg("flags", FlagsText(flags, PaletteCapsFlags()));
+  if (palette != nullptr) *palette = nullptr;
+  if (call.Faulted()) return call.ReturnFault();
+  if (palette == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (outer != nullptr) return call.Return(CLASS_E_NOAGGREGATION);
+  if (!cooperativeLevelSet_) return call.Return(DDERR_NOCOOPERATIVELEVELSET);
+  Palette* made = nullptr;
+  if (HRESULT refused = Palette::Create(*this, flags, entries, &made); FAILED(refused))
+    return call.Return(refused);
+  *palette = made->asInterface();
+  call.Arg("palette", ObjectText(*palette));
   return call.Return(DD_OK);
 }
 

@@ -2,6 +2,12 @@
 // IDirectDraw4 and IDirectDraw7, and carries the adapter's Direct3D as the
 // aggregated IDirect3D7 interface; all of them share the object's one
 // reference count, and every interface pointer handed out adds a reference.
+//
+// Surfaces and palettes made through it hold a reference on it, as the
+// children of IDirectDraw7 do, so it lives until the last of them is gone.
+// When its last reference goes while it holds exclusive mode or a display
+// mode it set, the desktop mode and the normal level come back, so that a
+// failed shutdown call cannot leave the display changed.
 #pragma once
 
 #include "platform/soft/com_object.h"
@@ -9,6 +15,8 @@
 #include "platform/soft/machine_state.h"
 
 namespace soft {
+
+class Surface;
 
 class DirectDraw final : public ComObject {
  public:
@@ -29,9 +37,26 @@ class DirectDraw final : public ComObject {
                            LPVOID context, LPDDENUMMODESCALLBACK2 callback);
   HRESULT GetAvailableVidMem(std::string_view interfaceName, LPDDSCAPS2 caps, LPDWORD total,
                              LPDWORD free);
+  HRESULT SetCooperativeLevel(std::string_view interfaceName, HWND window, DWORD flags);
+  HRESULT SetDisplayMode(std::string_view interfaceName, DWORD width, DWORD height, DWORD bpp,
+                         DWORD refreshRate, DWORD flags);
+  HRESULT RestoreDisplayMode(std::string_view interfaceName);
+  HRESULT CreateSurface(std::string_view interfaceName, LPDDSURFACEDESC2 desc,
+                        LPDIRECTDRAWSURFACE7* surface, IUnknown* outer);
+  HRESULT CreateClipper(std::string_view interfaceName, DWORD flags, LPDIRECTDRAWCLIPPER* clipper,
+                        IUnknown* outer);
+  HRESULT CreatePalette(std::string_view interfaceName, DWORD flags, LPPALETTEENTRY entries,
+                        LPDIRECTDRAWPALETTE* palette, IUnknown* outer);
+
+  // The cooperative level: set at all, and exclusive full screen.
+  bool cooperativeLevelSet() const { return cooperativeLevelSet_; }
+  bool exclusive() const { return RuntimeOf(adapterIndex_).exclusiveOwner == this; }
+  // The primary surface made through this object, or null.
+  Surface* primary() const { return primary_; }
+  void SetPrimary(Surface* primary) { primary_ = primary; }
 
  private:
-  ~DirectDraw() override = default;
+  ~DirectDraw() override;
   IUnknown* InterfaceFor(REFIID iid) override;
 
   // IDirectDraw, the interface DirectDrawCreate hands out.
@@ -165,6 +190,9 @@ class DirectDraw final : public ComObject {
   };
 
   int adapterIndex_;
+  bool cooperativeLevelSet_ = false;
+  bool changedDisplayMode_ = false;  // SetDisplayMode succeeded and was not restored
+  Surface* primary_ = nullptr;
   Original original_{*this};
   Version4 version4_{*this};
   Version7 version7_{*this};

@@ -3,8 +3,12 @@
 #include <string>
 
 #include "platform/soft/call.h"
+#include "platform/soft/d3d_names.h"
 #include "platform/soft/ddraw_object.h"
+#include "platform/soft/device3d.h"
 #include "platform/soft/readable.h"
+#include "platform/soft/surface.h"
+#include "platform/soft/vertex_buffer.h"
 
 namespace soft {
 namespace {
@@ -13,6 +17,17 @@ const DeviceSpec3D* FindDevice(const AdapterSpec& adapter, REFCLSID deviceGuid) 
   for (const DeviceSpec3D& device : adapter.devices)
     if (device.desc.deviceGUID == deviceGuid) return &device;
   return nullptr;
+}
+
+// DDBD_ bit of a render target's colour depth.
+DWORD RenderDepthBit(DWORD bitsPerPixel) {
+  switch (bitsPerPixel) {
+    case 8: return DDBD_8;
+    case 16: return DDBD_16;
+    case 24: return DDBD_24;
+    case 32: return DDBD_32;
+    default: return 0;
+  }
 }
 
 }  // namespace
@@ -59,18 +74,57 @@ HRESULT Direct3D::EnumZBufferFormats(REFCLSID deviceGuid, LPD3DENUMPIXELFORMATSC
   return call.Return(D3D_OK);
 }
 
-// Not yet supported by the platform.
+HRESULT Direct3D::CreateDevice(REFCLSID deviceGuid, LPDIRECTDRAWSURFACE7 renderTarget,
+                               LPDIRECT3DDEVICE7* device) {
+  Call call(kInterfaceName, owner_.id(), "CreateDevice");
+  call.Arg("guid", GuidText(&deviceGuid)).Arg("target", ObjectText(renderTarget));
+  if (device != nullptr) *device = nullptr;
+  if (call.Faulted()) return call.ReturnFault();
+  if (device == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  const DeviceSpec3D* spec = FindDevice(owner_.adapter(), deviceGuid);
+  if (spec == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  Surface* target = Surface::From(renderTarget);
+  if (target == nullptr || &target->directDraw() != &owner_) return call.Return(DDERR_INVALIDPARAMS);
+  if ((target->caps().dwCaps & DDSCAPS_3DDEVICE) == 0) return call.Return(DDERR_INVALIDCAPS);
+  if ((spec->desc.dwDeviceRenderBitDepth & RenderDepthBit(target->pixelFormat().dwRGBBitCount)) == 0)
+    return call.Return(DDERR_INVALIDPIXELFORMAT);
+  if (target->IsLost()) return call.Return(DDERR_SURFACELOST);
 
-HRESULT Direct3D::CreateDevice(REFCLSID, LPDIRECTDRAWSURFACE7, LPDIRECT3DDEVICE7*) {
-  return NotYetSupported(kInterfaceName, owner_.id(), "CreateDevice");
+  auto* made = new Device3D(owner_, this, *spec, *target);
+  *device = made->version7();
+  call.Arg("device", ObjectText(*device));
+  return call.Return(D3D_OK);
 }
 
-HRESULT Direct3D::CreateVertexBuffer(LPD3DVERTEXBUFFERDESC, LPDIRECT3DVERTEXBUFFER7*, DWORD) {
-  return NotYetSupported(kInterfaceName, owner_.id(), "CreateVertexBuffer");
-}
-
+// Managed textures keep their memory with the platform; there is no video
+// memory to take them out of.
 HRESULT Direct3D::EvictManagedTextures() {
-  return NotYetSupported(kInterfaceName, owner_.id(), "EvictManagedTextures");
+  Call call(kInterfaceName, owner_.id(), "EvictManagedTextures");
+  if (call.Faulted()) return call.ReturnFault();
+  return call.Return(D3D_OK);
+}
+
+HRESULT Direct3D::CreateVertexBuffer(LPD3DVERTEXBUFFERDESC desc, LPDIRECT3DVERTEXBUFFER7* buffer, DWORD flags) {
+  Call call(kInterfaceName, owner_.id(), "CreateVertexBuffer");
+  if (desc != nullptr) {
+    call.Arg("caps", FlagsText(desc->dwCaps, VertexBufferCapsFlags()))
+        .Arg("fvf", FvfText(desc->dwFVF))
+        .Arg("vertices", Decimal(desc->dwNumVertices));
+  } else {
+    call.Arg("desc", "null");
+  }
+  call.Arg("flags", Hex(flags));
+  if (buffer != nullptr) *buffer = nullptr;
+  if (call.Faulted()) return call.ReturnFault();
+  if (buffer == nullptr || desc == nullptr || desc->dwSize != sizeof(D3DVERTEXBUFFERDESC) ||
+      desc->dwNumVertices > D3DMAXNUMVERTICES)
+    return call.Return(DDERR_INVALIDPARAMS);
+  if (VertexSize(desc->dwFVF) == 0) return call.Return(D3DERR_INVALIDVERTEXFORMAT);
+
+  auto* made = new VertexBuffer(owner_, *desc);
+  *buffer = made->version7();
+  call.Arg("buffer", ObjectText(*buffer));
+  return call.Return(D3D_OK);
 }
 
 }  // namespace soft

@@ -62,10 +62,15 @@ TEST_P(StartUpFaultSweep, EachFailingCallIsReportedAndShutdownCleansUp) {
     soft::FailCall(site.method, site.nth, DDERR_GENERIC);
     const bool started = Start(ModeOf(640, 480, c.modeBits), c.fullScreen);
     soft::ClearFaults();
-    if (!StartUpMaySurvive(site.method) && site.method != "IDirectDraw7::GetCaps")
+    if (!StartUpMaySurvive(site.method) && site.method != "IDirectDraw7::GetCaps") {
       EXPECT_FALSE(started);
+    }
     EXPECT_EQ(d_->IsStarted(), started);
-    if (!started) EXPECT_FALSE(d_->IsZBufferEnabled() && d_->m_d3dDevice == nullptr);
+    // Every 3D-device call of start-up belongs to the initial state, whose
+    // failure leaves z buffering recorded as off.
+    if (site.method.rfind("IDirect3DDevice7::", 0) == 0) {
+      EXPECT_FALSE(d_->IsZBufferEnabled());
+    }
     d_->Shutdown();
     EXPECT_EQ(soft::LiveObjectCount(), 0) << soft::LiveObjectReport();
     EXPECT_FALSE(soft::CurrentDisplay().exclusive);
@@ -79,7 +84,9 @@ TEST_P(StartUpFaultSweep, FailedCapsQuestion) {
   soft::FailCall("IDirectDraw7::GetCaps", 1, DDERR_GENERIC);
   const bool started = Start(ModeOf(640, 480, c.modeBits), c.fullScreen);
   EXPECT_EQ(started, c.fullScreen);
-  if (c.fullScreen) EXPECT_EQ(d_->m_gammaControl, nullptr);
+  if (c.fullScreen) {
+    EXPECT_EQ(d_->m_gammaControl, nullptr);
+  }
 }
 
 TEST_P(StartUpFaultSweep, ShutdownReleasesEverythingWhateverItsCallsAnswer) {
@@ -98,8 +105,7 @@ TEST_P(StartUpFaultSweep, ShutdownReleasesEverythingWhateverItsCallsAnswer) {
     EXPECT_FALSE(d_->IsStarted());
     EXPECT_EQ(d_->m_directDraw, nullptr);
     EXPECT_EQ(d_->m_primarySurface, nullptr);
-    if (site.method.find("Release") == std::string::npos)
-      EXPECT_EQ(soft::LiveObjectCount(), 0) << soft::LiveObjectReport();
+    EXPECT_EQ(soft::LiveObjectCount(), 0) << soft::LiveObjectReport();
   }
 }
 

@@ -106,10 +106,13 @@ TEST_F(DeviceTest, WindowIsForcedToFullScreen) {
   }
 }
 
+// Without 3D: a primary surface made without DDSCAPS_3DDEVICE cannot carry
+// a 3D device on a driver that checks its render targets.
 TEST_F(DeviceTest, OneBufferRendersIntoThePrimarySurface) {
-  ASSERT_TRUE(Start(ModeOf(640, 480, 32), true, 1));
+  ASSERT_TRUE(Start(ModeOf(640, 480, 32), true, 1, false));
   EXPECT_EQ(d_->m_backBuffer, d_->m_primarySurface);
-  EXPECT_EQ(soft::ReferenceCount(d_->m_primarySurface), 3u) << "device twice and the 3D device once";
+  EXPECT_EQ(soft::ReferenceCount(d_->m_primarySurface), 3u)
+      << "as primary surface, as back buffer, and through its gamma control";
   EXPECT_FALSE(d_->Present());
   RECT rect{0, 0, 10, 10};
   EXPECT_FALSE(d_->PresentRect(&rect));
@@ -243,6 +246,7 @@ TEST_F(DeviceTest, ShutdownReleasesEverythingAndStartWorksAgain) {
 }
 
 TEST_F(DeviceTest, ShutdownOfANeverStartedDevice) {
+  soft::ClearTrace();
   d_->Shutdown();
   EXPECT_FALSE(d_->IsStarted());
   EXPECT_TRUE(d_->m_surfacesLost);
@@ -258,7 +262,7 @@ TEST_F(DeviceTest, QueriesAfterStartUp) {
   d_->Shutdown();
   ASSERT_TRUE(Start(ModeOf(640, 480, 32), false));
   EXPECT_TRUE(d_->IsStarted());
-  const soft::VideoMemory& memory = soft::DefaultMachine().adapters[0].memory;
+  const soft::VideoMemory memory = soft::DefaultMachine().adapters[0].memory;
   EXPECT_EQ(d_->GetTextureMemory(true), memory.textureTotal);
   EXPECT_EQ(d_->GetTextureMemory(false), memory.textureFree);
   soft::FailCall("IDirectDraw7::GetAvailableVidMem", 0, DDERR_GENERIC);

@@ -107,8 +107,8 @@ TEST_F(DirectDrawTest, WrongStructureSizesAreRejected) {
 }
 
 TEST_F(DirectDrawTest, MethodsNotYetImplementedAnswerUnsupportedInTheTrace) {
-  EXPECT_EQ(directDraw_->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DDERR_UNSUPPORTED);
-  EXPECT_EQ(soft::TraceLines().back(), "IDirectDraw7#1.SetCooperativeLevel() -> DDERR_UNSUPPORTED");
+  EXPECT_EQ(directDraw_->Compact(), DDERR_UNSUPPORTED);
+  EXPECT_EQ(soft::TraceLines().back(), "IDirectDraw7#1.Compact() -> DDERR_UNSUPPORTED");
 }
 
 }  // namespace

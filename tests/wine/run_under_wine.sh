@@ -97,6 +97,14 @@ mkdir -p "$work/run"
 cp "$dll" "$work/run/gfxd3d7.dll"
 cp "$host" "$work/run/abi_host.exe"
 
+set_prefix_value() {  # set_prefix_value <key> <value name> <type> <data>
+  if ! timeout "$prefix_timeout" wine reg add "$1" /v "$2" /t "$3" /d "$4" /f >>"$work/wineboot.log" 2>&1; then
+    echo "cannot configure the Wine prefix:"
+    cat "$work/wineboot.log"
+    exit 1
+  fi
+}
+
 started=$(date +%s)
 if ! timeout "$prefix_timeout" wineboot -i >"$work/wineboot.log" 2>&1; then
   echo "wineboot failed:"
@@ -105,11 +113,10 @@ if ! timeout "$prefix_timeout" wineboot -i >"$work/wineboot.log" 2>&1; then
 fi
 # A crash prints its backtrace and ends the host instead of waiting on a
 # dialog nobody will answer.
-if ! timeout "$prefix_timeout" wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >>"$work/wineboot.log" 2>&1; then
-  echo "cannot configure the Wine prefix:"
-  cat "$work/wineboot.log"
-  exit 1
-fi
+set_prefix_value 'HKCU\Software\Wine\WineDbg' ShowCrashDialog REG_DWORD 0
+# No window manager runs on the Xvfb display: Wine must not wait for one,
+# or every DestroyWindow of the host's window waits two seconds for nothing.
+set_prefix_value 'HKCU\Software\Wine\X11 Driver' Managed REG_SZ N
 prefix_ready=$(date +%s)
 
 cd "$work/run" || exit 1

@@ -1,0 +1,14 @@
+// Steps that take a device through its life in a real window: start-up in
+// the window and in full screen, a frame, presentation and shutdown.
+#pragma once
+
+#include "scenario.h"
+
+bool create_window(Session& session);
+bool start_in_window(Session& session);
+// BeginFrame on words that need each part of the rule.
+bool x87_rule(Session& session);
+bool frame_in_window(Session& session);
+bool shut_down_window_device(Session& session);
+bool full_screen(Session& session);
+bool destroy_window(Session& session);
