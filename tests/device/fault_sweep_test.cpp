@@ -48,6 +48,8 @@ struct SweepCase {
   uint32_t modeBits;
 };
 
+void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
+
 class StartUpFaultSweep : public DeviceTest, public ::testing::WithParamInterface<SweepCase> {};
 
 TEST_P(StartUpFaultSweep, EachFailingCallIsReportedAndShutdownCleansUp) {

@@ -163,6 +163,8 @@ struct DepthCase {
   DWORD stencilBits;      // m_stencilBitDepth afterwards
 };
 
+void PrintTo(const DepthCase& c, std::ostream* out) { *out << c.name; }
+
 class DepthFormatTest : public DeviceTest, public ::testing::WithParamInterface<DepthCase> {};
 
 TEST_P(DepthFormatTest, StencilIsPreferredWhenItsDepthMatchesTheMode) {

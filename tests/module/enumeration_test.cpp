@@ -96,6 +96,8 @@ struct DeviceAcceptanceCase {
   bool accepted;
 };
 
+void PrintTo(const DeviceAcceptanceCase& c, std::ostream* out) { *out << c.name; }
+
 const DeviceAcceptanceCase kDeviceAcceptanceCases[] = {
     {"hal", soft::MakeHalDevice, true},
     {"tnl_hal", soft::MakeTnLHalDevice, true},
@@ -165,6 +167,8 @@ struct ModeFilterCase {
   DWORD width, height, bitsPerPixel;
   bool listed;
 };
+
+void PrintTo(const ModeFilterCase& c, std::ostream* out) { *out << c.name; }
 
 constexpr DWORD k8MB = 8388608;
 constexpr DWORD k64MB = 64u << 20;
