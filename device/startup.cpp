@@ -149,6 +149,9 @@ DWORD CGFXD3DDevice::DescribePrimarySurface() {
   } else {
     m_primaryDesc.dwFlags = DDSD_CAPS;
     m_primaryDesc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    // With a single buffer the 3D device renders into the primary surface,
+    // and DirectDraw makes a 3D device only on a surface asked for as one.
+    if (m_enable3D && m_bufferCount <= 1) m_primaryDesc.ddsCaps.dwCaps |= DDSCAPS_3DDEVICE;
   }
   return m_fullScreen ? kFullScreenCooperation : kWindowCooperation;
 }

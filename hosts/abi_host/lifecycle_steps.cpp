@@ -231,13 +231,18 @@ bool shut_down_window_device(Session& session) {
 // Under a virtual X server the platform may refuse exclusive mode or the
 // mode change. Then the start must fail cleanly: a false result, and a
 // Shutdown that releases what was made and gives the desktop back.
-bool full_screen(Session& session) {
+namespace {
+
+// A full-screen start with the given number of colour buffers: with two the
+// frame is flipped; with one the 3D device renders into the primary surface
+// and there is nothing to present.
+bool full_screen_with(Session& session, int32 bufferCount) {
   Report& report = session.report;
   session.device = session.exports.crearDevice(0);
   if (!report.check(session.device != nullptr, Line().text("CrearDevice(0) = ").pointer(session.device))) return false;
   CGFXDevice* device = session.device;
-  report.check(device->Configure(true, kBufferCount, true, session.window),
-               Line().text("Configure(3D, 2 buffers, full screen) answers true"));
+  report.check(device->Configure(true, bufferCount, true, session.window),
+               Line().text("Configure(3D, ").number(bufferCount).text(" buffer(s), full screen) answers true"));
 
   const DisplayModeList* modes = device->GetDeviceDisplayModes();
   const int32 index = choose_full_screen_mode(*modes, session.desktop);
@@ -263,10 +268,14 @@ bool full_screen(Session& session) {
     check_frame_control_word(report, "after BeginFrame", kProcessControlWord, read_x87_control_word());
     report.check(device->ClearFrame(), Line().text("ClearFrame answers true"));
     report.check(device->EndFrame(), Line().text("EndFrame answers true"));
-    report.check(device->Present(), Line().text("Present flips and answers true"));
+    if (bufferCount > 1) {
+      report.check(device->Present(), Line().text("Present flips and answers true"));
+    } else {
+      report.check(!device->Present(), Line().text("Present answers false: the frame is already on the screen"));
+    }
     pump_messages();
     report.check(!device->CheckSurfacesLost(),
-                 Line().text("CheckSurfacesLost is false after the flip: nothing was lost"));
+                 Line().text("CheckSurfacesLost is false after the frame: nothing was lost"));
   } else {
     report.note(Line().text("full screen refused: checking that the refusal is clean"));
     report.check(!device->IsStarted(), Line().text("IsStarted is false after the refused start"));
@@ -279,6 +288,12 @@ bool full_screen(Session& session) {
   report.check(session.device == nullptr, Line().text("DestruirDevice leaves the pointer null"));
   return true;
 }
+
+}  // namespace
+
+bool full_screen(Session& session) { return full_screen_with(session, kBufferCount); }
+
+bool full_screen_single_buffer(Session& session) { return full_screen_with(session, 1); }
 
 bool destroy_window(Session& session) {
   session.report.check(destroy_host_window(session.window), Line().text("DestroyWindow"));

@@ -11,4 +11,6 @@ bool x87_rule(Session& session);
 bool frame_in_window(Session& session);
 bool shut_down_window_device(Session& session);
 bool full_screen(Session& session);
+// One colour buffer: the 3D device renders straight into the primary surface.
+bool full_screen_single_buffer(Session& session);
 bool destroy_window(Session& session);

@@ -312,6 +312,7 @@ const NamedStep kSteps[] = {
     {"shut down", shut_down_window_device},
     {"destroy the device", destroy_device},
     {"full screen", full_screen},
+    {"full screen with one buffer", full_screen_single_buffer},
     {"index out of range", index_out_of_range},
     {"destroy the window", destroy_window},
     {"unload the library", unload_library},

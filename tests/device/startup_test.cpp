@@ -106,16 +106,26 @@ TEST_F(DeviceTest, WindowIsForcedToFullScreen) {
   }
 }
 
-// Without 3D: a primary surface made without DDSCAPS_3DDEVICE cannot carry
-// a 3D device on a driver that checks its render targets.
 TEST_F(DeviceTest, OneBufferRendersIntoThePrimarySurface) {
-  ASSERT_TRUE(Start(ModeOf(640, 480, 32), true, 1, false));
+  ASSERT_TRUE(Start(ModeOf(640, 480, 32), true, 1));
   EXPECT_EQ(d_->m_backBuffer, d_->m_primarySurface);
-  EXPECT_EQ(soft::ReferenceCount(d_->m_primarySurface), 3u)
-      << "as primary surface, as back buffer, and through its gamma control";
+  EXPECT_TRUE(d_->m_primaryDesc.ddsCaps.dwCaps & DDSCAPS_3DDEVICE) << "asked for as a render target";
+  EXPECT_EQ(soft::ReferenceCount(d_->m_primarySurface), 4u)
+      << "as primary surface, as back buffer, through its gamma control and by the 3D device";
+  DDBLTFX fill{};
+  fill.dwSize = sizeof fill;
+  fill.dwFillColor = 0x00FFFFFF;
+  ASSERT_EQ(d_->m_primarySurface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fill), DD_OK);
+  EXPECT_TRUE(d_->ClearFrame());
+  EXPECT_EQ(soft::ReadWindowFrame(window_).At(320, 240), 0u) << "the clear reached the screen directly";
   EXPECT_FALSE(d_->Present());
   RECT rect{0, 0, 10, 10};
   EXPECT_FALSE(d_->PresentRect(&rect));
+  d_->Shutdown();
+
+  ASSERT_TRUE(Start(ModeOf(640, 480, 32), true, 1, false));
+  EXPECT_EQ(d_->m_primaryDesc.ddsCaps.dwCaps, DWORD{DDSCAPS_PRIMARYSURFACE}) << "without 3D a plain primary";
+  EXPECT_EQ(d_->m_backBuffer, d_->m_primarySurface);
 }
 
 TEST_F(DeviceTest, BufferCountShapesTheChain) {
