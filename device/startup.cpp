@@ -51,8 +51,11 @@ bool CGFXD3DDevice::StartDeviceWithMode(int32_t index) {
   return StartDevice(&modes->entries[index]);
 }
 
+// A device still holding the objects of an earlier start-up lets them go
+// first, as Shutdown does, so that a second start leaks nothing.
 bool CGFXD3DDevice::StartDevice(const DisplayMode* mode) {
   if (mode == nullptr) return false;
+  if (m_directDraw != nullptr) Shutdown();
   ResetStartupCaches();
 
   bool ok = SUCCEEDED(DirectDrawCreateEx(DriverGuidOf((*m_adapterTable)[m_adapterIndex]),

@@ -257,6 +257,16 @@ TEST_F(DeviceTest, ShutdownReleasesEverythingAndStartWorksAgain) {
   }
 }
 
+TEST_F(DeviceTest, SecondStartWithoutShutdownReleasesTheFirst) {
+  ASSERT_TRUE(Start(ModeOf(640, 480, 16), true));
+  const int objectsOfOneStart = soft::LiveObjectCount();
+  ASSERT_TRUE(Start(ModeOf(800, 600, 32), true));
+  EXPECT_EQ(soft::LiveObjectCount(), objectsOfOneStart) << soft::LiveObjectReport();
+  EXPECT_EQ(soft::CurrentDisplay().width, 800u);
+  d_->Shutdown();
+  EXPECT_EQ(soft::LiveObjectCount(), 0) << soft::LiveObjectReport();
+}
+
 TEST_F(DeviceTest, ShutdownOfANeverStartedDevice) {
   soft::ClearTrace();
   d_->Shutdown();
