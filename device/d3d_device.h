@@ -299,6 +299,7 @@ class CGFXD3DDevice final : public CGFXDevice {
 
   void ResetStartupCaches();
   bool CheckWindowedRendering();
+  static RECT ClientToScreenRect(HWND window, const RECT& rect);
   static RECT ScreenClientRect(HWND window);
   DWORD DescribePrimarySurface();
   void ApplyAntialiasHint(const DisplayMode& mode);

@@ -29,11 +29,7 @@ bool CGFXD3DDevice::PresentRect(const RECT* rect) {
   if (!HasSeparateBackBuffer() || rect == nullptr) return false;
   RECT source = *rect;
   if (!m_fullScreen) {
-    POINT leftTop{rect->left, rect->top};
-    POINT rightBottom{rect->right, rect->bottom};
-    ClientToScreen(m_window, &leftTop);
-    ClientToScreen(m_window, &rightBottom);
-    RECT destination{leftTop.x, leftTop.y, rightBottom.x, rightBottom.y};
+    RECT destination = ClientToScreenRect(m_window, *rect);
     return SUCCEEDED(m_primarySurface->Blt(&destination, m_backBuffer, &source, DDBLT_WAIT, nullptr));
   }
   if (m_clipperCount != 0)

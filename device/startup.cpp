@@ -132,14 +132,19 @@ bool CGFXD3DDevice::CheckWindowedRendering() {
   return ok;
 }
 
-RECT CGFXD3DDevice::ScreenClientRect(HWND window) {
-  RECT rect{};
-  GetClientRect(window, &rect);
+// The left-top corner is converted first, then the right-bottom one.
+RECT CGFXD3DDevice::ClientToScreenRect(HWND window, const RECT& rect) {
   POINT leftTop{rect.left, rect.top};
   POINT rightBottom{rect.right, rect.bottom};
   ClientToScreen(window, &leftTop);
   ClientToScreen(window, &rightBottom);
   return RECT{leftTop.x, leftTop.y, rightBottom.x, rightBottom.y};
+}
+
+RECT CGFXD3DDevice::ScreenClientRect(HWND window) {
+  RECT rect{};
+  GetClientRect(window, &rect);
+  return ClientToScreenRect(window, rect);
 }
 
 DWORD CGFXD3DDevice::DescribePrimarySurface() {

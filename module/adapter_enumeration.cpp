@@ -59,25 +59,8 @@ bool IsAcceptedDevice(const D3DDEVICEDESC7& desc) {
   return (desc.dwDevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) && desc.deviceGUID != IID_IDirect3DRefDevice;
 }
 
-}  // namespace
-
-BOOL WINAPI AdapterCallback(GUID* guid, LPSTR driverDescription, LPSTR /*driverName*/, LPVOID /*context*/,
-                            HMONITOR /*monitor*/) {
-  return Guarded([&] {
-    AdapterRecord adapter;
-    adapter.description = CopyString(driverDescription);
-    if (guid != nullptr) {
-      adapter.driverGuid = *guid;
-      adapter.isPrimary = false;
-    } else {
-      adapter.isPrimary = true;
-    }
-    AdapterTable.SetSize(AdapterTable.count + 1);
-    AdapterTable[AdapterTable.count - 1] = adapter;
-    return HRESULT{DDENUMRET_OK};
-  });
-}
-
+// Three buffers of the mode must fit strictly within the local video memory
+// (half of it when the device keeps textures in a separate memory).
 bool ModeFitsVideoMemory(uint32_t width, uint32_t height, uint32_t bitsPerPixel, uint32_t localVideoMemory,
                          bool separateTextureMemory) {
   const uint32_t bytes = (width * height * bitsPerPixel) >> 3;
@@ -118,6 +101,25 @@ HRESULT CALLBACK DeviceCallback(LPSTR deviceDescription, LPSTR /*deviceName*/, L
     if (deviceDescription != nullptr && deviceDescription[0] != '\0')
       device.description = CopyString(deviceDescription);
     return outOfMemory ? HRESULT{D3DENUMRET_CANCEL} : HRESULT{D3DENUMRET_OK};
+  });
+}
+
+}  // namespace
+
+BOOL WINAPI AdapterCallback(GUID* guid, LPSTR driverDescription, LPSTR /*driverName*/, LPVOID /*context*/,
+                            HMONITOR /*monitor*/) {
+  return Guarded([&] {
+    AdapterRecord adapter;
+    adapter.description = CopyString(driverDescription);
+    if (guid != nullptr) {
+      adapter.driverGuid = *guid;
+      adapter.isPrimary = false;
+    } else {
+      adapter.isPrimary = true;
+    }
+    AdapterTable.SetSize(AdapterTable.count + 1);
+    AdapterTable[AdapterTable.count - 1] = adapter;
+    return HRESULT{DDENUMRET_OK};
   });
 }
 

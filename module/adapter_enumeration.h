@@ -12,17 +12,6 @@ BOOL WINAPI AdapterCallback(GUID* guid, LPSTR driverDescription, LPSTR driverNam
 // anywhere is silent: the adapter keeps its record with no devices.
 void ProbeAdapter(AdapterRecord& record);
 
-// Callbacks of the probe, exposed for tests.
-HRESULT CALLBACK DeviceCallback(LPSTR deviceDescription, LPSTR deviceName, LPD3DDEVICEDESC7 desc,
-                                LPVOID context);
-HRESULT WINAPI DeviceModeCallback(LPDDSURFACEDESC2 mode, LPVOID context);
-
-// The memory budget test of the mode listing: three buffers of the mode must
-// fit strictly within the local video memory (half of it when the device
-// keeps textures in a separate memory).
-bool ModeFitsVideoMemory(uint32_t width, uint32_t height, uint32_t bitsPerPixel,
-                         uint32_t localVideoMemory, bool separateTextureMemory);
-
 // Whether a callback found the heap exhausted since the last reset; the
 // enumeration was then cancelled.
 void ResetEnumerationOutOfMemory();

@@ -430,17 +430,6 @@ TEST_F(Device3DTest, TexturesAreHeldByTheirStage) {
   EXPECT_EQ(device->SetTexture(7, texture), D3D_OK);
 }
 
-struct FormatList {
-  std::vector<DDPIXELFORMAT> formats;
-  std::size_t stopAfter = 100;
-};
-
-HRESULT CALLBACK CollectFormat(LPDDPIXELFORMAT format, LPVOID context) {
-  auto* list = static_cast<FormatList*>(context);
-  list->formats.push_back(*format);
-  return list->formats.size() < list->stopAfter ? D3DENUMRET_OK : D3DENUMRET_CANCEL;
-}
-
 TEST_F(Device3DTest, CapsAndTextureFormatsAreTheAdapterDevices) {
   IDirect3DDevice7* device = MakeDevice(MakeTarget(), IID_IDirect3DHALDevice);
   ASSERT_NE(device, nullptr);

@@ -85,17 +85,6 @@ TEST_F(EnumerationTest, DevicesInDriverOrderEachACopy) {
   directDraw->Release();
 }
 
-struct FormatList {
-  std::vector<DDPIXELFORMAT> formats;
-  std::size_t stopAfter = 100;
-};
-
-HRESULT WINAPI CollectFormat(LPDDPIXELFORMAT format, LPVOID context) {
-  auto* list = static_cast<FormatList*>(context);
-  list->formats.push_back(*format);
-  return list->formats.size() < list->stopAfter ? D3DENUMRET_OK : D3DENUMRET_CANCEL;
-}
-
 TEST_F(EnumerationTest, DepthFormatsOfADeviceInDriverOrder) {
   IDirectDraw7* directDraw = CreateDirectDraw7();
   IDirect3D7* direct3d = nullptr;

@@ -4,7 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/soft/control.h"
+
+// Pixel formats handed to an enumeration callback, in order; the callback
+// cancels once stopAfter formats were collected.
+struct FormatList {
+  std::vector<DDPIXELFORMAT> formats;
+  std::size_t stopAfter = 100;
+};
+
+inline HRESULT CALLBACK CollectFormat(LPDDPIXELFORMAT format, LPVOID context) {
+  auto* list = static_cast<FormatList*>(context);
+  list->formats.push_back(*format);
+  return list->formats.size() < list->stopAfter ? D3DENUMRET_OK : D3DENUMRET_CANCEL;
+}
 
 class PlatformTest : public ::testing::Test {
  protected:
