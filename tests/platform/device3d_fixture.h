@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/soft/pixel_format.h"
-#include "platform/soft/surface.h"
+#include "platform/soft/ddraw/pixel_format.h"
+#include "platform/soft/ddraw/surface.h"
 #include "tests/platform/platform_fixture.h"
 
 class Device3DFixture : public PlatformTest {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/soft/device3d.h"
+#include "platform/soft/d3d/device3d.h"
 #include "tests/platform/device3d_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/soft/pixel_format.h"
+#include "platform/soft/ddraw/pixel_format.h"
 #include "tests/platform/platform_fixture.h"
 
 class DisplayTest : public PlatformTest {

@@ -1,0 +1,89 @@
+#include "platform/soft/core/call.h"
+
+#include "platform/soft/core/faults.h"
+#include "platform/soft/names/readable.h"
+
+namespace soft {
+namespace {
+
+std::string MethodKey(const std::string& interfaceName, const std::string& method) {
+  return interfaceName.empty() ? method : interfaceName + "::" + method;
+}
+
+ResultFamily FamilyOf(const std::string& interfaceName, const std::string& method) {
+  if (method == "QueryInterface") return ResultFamily::Com;
+  if (interfaceName.starts_with("IDirect3D")) return ResultFamily::Direct3D;
+  return ResultFamily::DirectDraw;
+}
+
+}  // namespace
+
+Call::Call(std::string_view interfaceName, int objectId, std::string_view method)
+    : interface_(interfaceName), method_(method), objectId_(objectId) {
+  std::string key = MethodKey(interface_, method_);
+  trace::CountCall(key);
+  fault_ = faults::CheckCall(key);
+  slot_ = trace::Reserve();
+}
+
+Call::Call(std::string_view function) : Call("", 0, function) {}
+
+Call::~Call() {
+  if (!finished_) Finish("(no result)");
+}
+
+Call& Call::Arg(std::string_view name, std::string value) {
+  arguments_.emplace_back(std::string(name), std::move(value));
+  return *this;
+}
+
+HRESULT Call::Return(HRESULT result) {
+  Finish(ResultText(result, FamilyOf(interface_, method_)));
+  return result;
+}
+
+HRESULT Call::ReturnFault() {
+  HRESULT result = fault_.value_or(E_FAIL);
+  Finish(ResultText(result, FamilyOf(interface_, method_)) + " (injected)");
+  return result;
+}
+
+BOOL Call::ReturnBool(BOOL result) {
+  Finish(result ? "TRUE" : "FALSE");
+  return result;
+}
+
+BOOL Call::ReturnBoolFault() {
+  Finish("FALSE (injected)");
+  return FALSE;
+}
+
+ULONG Call::ReturnCount(ULONG count) {
+  Finish(std::to_string(count));
+  return count;
+}
+
+void Call::ReturnVoid() { Finish(""); }
+
+void Call::Finish(std::string result) {
+  if (finished_) return;
+  finished_ = true;
+  std::string line = interface_.empty() ? method_
+                                        : interface_ + "#" + std::to_string(objectId_) + "." + method_;
+  line += '(';
+  for (std::size_t i = 0; i < arguments_.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += arguments_[i].first + '=' + arguments_[i].second;
+  }
+  line += ')';
+  if (!result.empty()) line += " -> " + result;
+  trace::Write(slot_, std::move(line));
+}
+
+HRESULT NotYetSupported(std::string_view interfaceName, int objectId, std::string_view method) {
+  Call call(interfaceName, objectId, method);
+  if (call.Faulted()) return call.ReturnFault();
+  return call.Return(DDERR_UNSUPPORTED);
+}
+
+}  // namespace soft

@@ -1,0 +1,69 @@
+#include "platform/soft/core/faults.h"
+
+#include <vector>
+
+#include "platform/soft/control.h"
+
+namespace soft {
+namespace {
+
+struct CallRule {
+  std::string method;
+  int nth = 0;  // 0: every call
+  HRESULT result = 0;
+  int seen = 0;
+};
+
+struct AllocationRule {
+  int nth = 0;  // 0: every allocation
+  int seen = 0;
+};
+
+struct FaultState {
+  std::vector<CallRule> callRules;
+  std::vector<AllocationRule> allocationRules;
+};
+
+FaultState& State() {
+  static FaultState& state = *new FaultState;
+  return state;
+}
+
+}  // namespace
+
+namespace faults {
+
+std::optional<HRESULT> CheckCall(const std::string& method) {
+  std::optional<HRESULT> injected;
+  for (CallRule& rule : State().callRules) {
+    if (rule.method != method) continue;
+    ++rule.seen;
+    bool fires = rule.nth == 0 || rule.seen == rule.nth;
+    if (fires && !injected) injected = rule.result;
+  }
+  return injected;
+}
+
+bool CheckAllocation() {
+  bool fails = false;
+  for (AllocationRule& rule : State().allocationRules) {
+    ++rule.seen;
+    if (rule.nth == 0 || rule.seen == rule.nth) fails = true;
+  }
+  return fails;
+}
+
+}  // namespace faults
+
+void FailCall(const std::string& method, int nth, HRESULT result) {
+  State().callRules.push_back(CallRule{method, nth, result, 0});
+}
+
+void FailAllocation(int nth) { State().allocationRules.push_back(AllocationRule{nth, 0}); }
+
+void ClearFaults() {
+  State().callRules.clear();
+  State().allocationRules.clear();
+}
+
+}  // namespace soft

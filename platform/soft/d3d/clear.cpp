@@ -1,0 +1,101 @@
+// IDirect3DDevice7::Clear: fills rectangles of the viewport in the render
+// target with a colour and in the attached depth buffer with a depth and a
+// stencil value, in their real memory.
+#include <algorithm>
+#include <vector>
+
+#include "platform/soft/core/call.h"
+#include "platform/soft/names/d3d_names.h"
+#include "platform/soft/d3d/device3d.h"
+#include "platform/soft/ddraw/pixel_format.h"
+#include "platform/soft/names/readable.h"
+#include "platform/soft/ddraw/surface.h"
+
+namespace soft {
+namespace {
+
+constexpr DWORD kEveryClearFlag = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
+
+struct Area {
+  LONG left, top, right, bottom;
+  bool Empty() const { return left >= right || top >= bottom; }
+};
+
+Area Intersect(const Area& a, const Area& b) {
+  return Area{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+}
+
+Area ViewportArea(const D3DVIEWPORT7& viewport) {
+  return Area{static_cast<LONG>(viewport.dwX), static_cast<LONG>(viewport.dwY),
+              static_cast<LONG>(viewport.dwX + viewport.dwWidth),
+              static_cast<LONG>(viewport.dwY + viewport.dwHeight)};
+}
+
+// Writes value into the bits of mask of every pixel of the area, keeping
+// the pixel's other bits.
+void Fill(Surface& surface, Area area, uint32_t value, uint32_t mask) {
+  area = Intersect(area, Area{0, 0, static_cast<LONG>(surface.width()), static_cast<LONG>(surface.height())});
+  if (area.Empty()) return;
+  const DWORD bytes = surface.bytesPerPixel();
+  const uint32_t pixelBits = bytes >= 4 ? 0xFFFFFFFFu : (uint32_t{1} << (8 * bytes)) - 1;
+  const bool whole = (mask & pixelBits) == pixelBits;
+  for (LONG y = area.top; y < area.bottom; ++y) {
+    BYTE* pixel = surface.PixelAddress(static_cast<DWORD>(area.left), static_cast<DWORD>(y));
+    for (LONG x = area.left; x < area.right; ++x, pixel += bytes) {
+      const uint32_t kept = whole ? 0 : ReadPixel(pixel, bytes) & ~mask;
+      WritePixel(pixel, bytes, kept | (value & mask));
+    }
+  }
+}
+
+}  // namespace
+
+HRESULT Device3D::Clear(DWORD count, LPD3DRECT rects, DWORD flags, D3DCOLOR color, D3DVALUE z, DWORD stencil) {
+  Call call(kKind, id(), "Clear");
+  call.Arg("count", Decimal(count))
+      .Arg("rects", D3DRectsText(count, rects))
+      .Arg("flags", FlagsText(flags, ClearFlags()))
+      .Arg("colour", Hex(color))
+      .Arg("z", FloatText(z))
+      .Arg("stencil", Decimal(stencil));
+  if (call.Faulted()) return call.ReturnFault();
+  if (flags == 0 || (flags & ~kEveryClearFlag) != 0 || (count != 0 && rects == nullptr))
+    return call.Return(DDERR_INVALIDPARAMS);
+
+  const bool clearTarget = (flags & D3DCLEAR_TARGET) != 0;
+  const bool clearDepth = (flags & D3DCLEAR_ZBUFFER) != 0;
+  const bool clearStencil = (flags & D3DCLEAR_STENCIL) != 0;
+  Surface* depth = depthBuffer();
+  if ((clearDepth || clearStencil) && depth == nullptr) return call.Return(D3DERR_ZBUFFER_NOTPRESENT);
+  if (clearStencil && depth->pixelFormat().dwStencilBitMask == 0)
+    return call.Return(D3DERR_STENCILBUFFER_NOTPRESENT);
+  const bool touchesDepth = clearDepth || clearStencil;
+  if (target_.IsLost() || (touchesDepth && depth->IsLost())) return call.Return(DDERR_SURFACELOST);
+  if ((clearTarget && target_.IsBusy()) || (touchesDepth && depth->IsBusy()))
+    return call.Return(DDERR_SURFACEBUSY);
+
+  // Without rectangles the whole viewport; with them, each one cut to it.
+  const Area viewport = ViewportArea(state_.viewport());
+  std::vector<Area> areas;
+  if (count == 0) {
+    areas.push_back(viewport);
+  } else {
+    for (DWORD i = 0; i < count; ++i)
+      areas.push_back(Intersect(Area{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2}, viewport));
+  }
+
+  if (clearTarget) {
+    const uint32_t pixel = PackColor(target_.pixelFormat(), color);
+    for (const Area& area : areas) Fill(target_, area, pixel, 0xFFFFFFFF);
+  }
+  if (touchesDepth) {
+    const DDPIXELFORMAT& format = depth->pixelFormat();
+    const uint32_t mask = (clearDepth ? format.dwZBitMask : 0) | (clearStencil ? format.dwStencilBitMask : 0);
+    const uint32_t pixel = PackDepthStencil(format, z, stencil);
+    for (const Area& area : areas) Fill(*depth, area, pixel, mask);
+  }
+  return call.Return(D3D_OK);
+}
+
+}  // namespace soft

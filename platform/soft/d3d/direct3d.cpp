@@ -1,0 +1,130 @@
+#include "platform/soft/d3d/direct3d.h"
+
+#include <string>
+
+#include "platform/soft/core/call.h"
+#include "platform/soft/names/d3d_names.h"
+#include "platform/soft/ddraw/ddraw_object.h"
+#include "platform/soft/d3d/device3d.h"
+#include "platform/soft/names/readable.h"
+#include "platform/soft/ddraw/surface.h"
+#include "platform/soft/d3d/vertex_buffer.h"
+
+namespace soft {
+namespace {
+
+const DeviceSpec3D* FindDevice(const AdapterSpec& adapter, REFCLSID deviceGuid) {
+  for (const DeviceSpec3D& device : adapter.devices)
+    if (device.desc.deviceGUID == deviceGuid) return &device;
+  return nullptr;
+}
+
+// DDBD_ bit of a render target's colour depth.
+DWORD RenderDepthBit(DWORD bitsPerPixel) {
+  switch (bitsPerPixel) {
+    case 8: return DDBD_8;
+    case 16: return DDBD_16;
+    case 24: return DDBD_24;
+    case 32: return DDBD_32;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+HRESULT Direct3D::QueryInterface(REFIID iid, void** object) {
+  return owner_.QueryInterface(kInterfaceName, iid, object);
+}
+
+ULONG Direct3D::AddRef() { return owner_.AddRef(kInterfaceName); }
+
+ULONG Direct3D::Release() { return owner_.Release(kInterfaceName); }
+
+HRESULT Direct3D::EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback, LPVOID context) {
+  Call call(kInterfaceName, owner_.id(), "EnumDevices");
+  if (call.Faulted()) return call.ReturnFault();
+  if (callback == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  int reported = 0;
+  for (const DeviceSpec3D& device : owner_.adapter().devices) {
+    // The callback gets copies: what it writes stays with it.
+    std::string description = device.description;
+    std::string name = device.name;
+    D3DDEVICEDESC7 desc = device.desc;
+    ++reported;
+    if (callback(description.data(), name.data(), &desc, context) == D3DENUMRET_CANCEL) break;
+  }
+  call.Arg("reported", Decimal(reported));
+  return call.Return(D3D_OK);
+}
+
+HRESULT Direct3D::EnumZBufferFormats(REFCLSID deviceGuid, LPD3DENUMPIXELFORMATSCALLBACK callback,
+                                     LPVOID context) {
+  Call call(kInterfaceName, owner_.id(), "EnumZBufferFormats");
+  call.Arg("device", GuidText(&deviceGuid));
+  if (call.Faulted()) return call.ReturnFault();
+  const DeviceSpec3D* device = FindDevice(owner_.adapter(), deviceGuid);
+  if (callback == nullptr || device == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  int reported = 0;
+  for (const DDPIXELFORMAT& format : device->zBufferFormats) {
+    DDPIXELFORMAT offered = format;
+    ++reported;
+    if (callback(&offered, context) == D3DENUMRET_CANCEL) break;
+  }
+  call.Arg("reported", Decimal(reported));
+  return call.Return(D3D_OK);
+}
+
+HRESULT Direct3D::CreateDevice(REFCLSID deviceGuid, LPDIRECTDRAWSURFACE7 renderTarget,
+                               LPDIRECT3DDEVICE7* device) {
+  Call call(kInterfaceName, owner_.id(), "CreateDevice");
+  call.Arg("guid", GuidText(&deviceGuid)).Arg("target", ObjectText(renderTarget));
+  if (device != nullptr) *device = nullptr;
+  if (call.Faulted()) return call.ReturnFault();
+  if (device == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  const DeviceSpec3D* spec = FindDevice(owner_.adapter(), deviceGuid);
+  if (spec == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  Surface* target = Surface::From(renderTarget);
+  if (target == nullptr || &target->directDraw() != &owner_) return call.Return(DDERR_INVALIDPARAMS);
+  if ((target->caps().dwCaps & DDSCAPS_3DDEVICE) == 0) return call.Return(DDERR_INVALIDCAPS);
+  if ((spec->desc.dwDeviceRenderBitDepth & RenderDepthBit(target->pixelFormat().dwRGBBitCount)) == 0)
+    return call.Return(DDERR_INVALIDPIXELFORMAT);
+  if (target->IsLost()) return call.Return(DDERR_SURFACELOST);
+
+  auto* made = new Device3D(owner_, this, *spec, *target);
+  *device = made->version7();
+  call.Arg("device", ObjectText(*device));
+  return call.Return(D3D_OK);
+}
+
+// Managed textures keep their memory with the platform; there is no video
+// memory to take them out of.
+HRESULT Direct3D::EvictManagedTextures() {
+  Call call(kInterfaceName, owner_.id(), "EvictManagedTextures");
+  if (call.Faulted()) return call.ReturnFault();
+  return call.Return(D3D_OK);
+}
+
+HRESULT Direct3D::CreateVertexBuffer(LPD3DVERTEXBUFFERDESC desc, LPDIRECT3DVERTEXBUFFER7* buffer, DWORD flags) {
+  Call call(kInterfaceName, owner_.id(), "CreateVertexBuffer");
+  if (desc != nullptr) {
+    call.Arg("caps", FlagsText(desc->dwCaps, VertexBufferCapsFlags()))
+        .Arg("fvf", FvfText(desc->dwFVF))
+        .Arg("vertices", Decimal(desc->dwNumVertices));
+  } else {
+    call.Arg("desc", "null");
+  }
+  call.Arg("flags", Hex(flags));
+  if (buffer != nullptr) *buffer = nullptr;
+  if (call.Faulted()) return call.ReturnFault();
+  if (buffer == nullptr || desc == nullptr || desc->dwSize != sizeof(D3DVERTEXBUFFERDESC) ||
+      desc->dwNumVertices > D3DMAXNUMVERTICES)
+    return call.Return(DDERR_INVALIDPARAMS);
+  if (VertexSize(desc->dwFVF) == 0) return call.Return(D3DERR_INVALIDVERTEXFORMAT);
+
+  auto* made = new VertexBuffer(owner_, *desc);
+  *buffer = made->version7();
+  call.Arg("buffer", ObjectText(*buffer));
+  return call.Return(D3D_OK);
+}
+
+}  // namespace soft

@@ -1,0 +1,95 @@
+// The DirectDraw entry points: adapter enumeration and creation of the
+// DirectDraw object of an adapter.
+#include <string>
+
+#include "platform/soft/core/call.h"
+#include "platform/soft/ddraw/ddraw_object.h"
+#include "platform/soft/names/readable.h"
+
+namespace soft {
+namespace {
+
+constexpr DWORD kSecondaryDevices =
+    DDENUM_ATTACHEDSECONDARYDEVICES | DDENUM_DETACHEDSECONDARYDEVICES | DDENUM_NONDISPLAYDEVICES;
+
+// DirectDrawCreate also takes two small values in place of a GUID pointer,
+// which ask for the hardware or the emulation layer of the primary display.
+bool IsSpecialCreationValue(const GUID* guid) {
+  auto value = reinterpret_cast<uintptr_t>(guid);
+  return value == 1 || value == 2;
+}
+
+std::string CreationGuidText(const GUID* guid) {
+  if (IsSpecialCreationValue(guid)) return Hex(static_cast<DWORD>(reinterpret_cast<uintptr_t>(guid)));
+  return GuidText(guid);
+}
+
+// Shared by both creation functions: the adapter the GUID names, or the
+// code that refuses it.
+HRESULT AdapterForCreation(const GUID* guid, int& adapterIndex) {
+  adapterIndex = FindAdapter(IsSpecialCreationValue(guid) ? nullptr : guid);
+  if (adapterIndex >= 0) return DD_OK;
+  return guid == nullptr ? DDERR_NODIRECTDRAWHW : DDERR_INVALIDDIRECTDRAWGUID;
+}
+
+}  // namespace
+}  // namespace soft
+
+extern "C" {
+
+HRESULT WINAPI DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID context, DWORD flags) {
+  soft::Call call("DirectDrawEnumerateExA");
+  call.Arg("flags", soft::FlagsText(flags, soft::EnumerateFlags()));
+  if (call.Faulted()) return call.ReturnFault();
+  if (callback == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+
+  int reported = 0;
+  for (const soft::AdapterSpec& adapter : soft::CurrentMachine().adapters) {
+    // Without one of the secondary-device flags only the primary display
+    // driver is listed.
+    if (!adapter.primary && (flags & soft::kSecondaryDevices) == 0) continue;
+    GUID guid = adapter.guid;
+    std::string description = adapter.description;
+    std::string name = adapter.name;
+    ++reported;
+    BOOL goOn = callback(adapter.primary ? nullptr : &guid, description.data(), name.data(), context,
+                         nullptr);
+    if (goOn == DDENUMRET_CANCEL) break;
+  }
+  call.Arg("reported", soft::Decimal(reported));
+  return call.Return(DD_OK);
+}
+
+HRESULT WINAPI DirectDrawCreate(GUID FAR* guid, LPDIRECTDRAW FAR* directDraw, IUnknown FAR* outer) {
+  soft::Call call("DirectDrawCreate");
+  call.Arg("guid", soft::CreationGuidText(guid));
+  if (directDraw != nullptr) *directDraw = nullptr;
+  if (call.Faulted()) return call.ReturnFault();
+  if (directDraw == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (outer != nullptr) return call.Return(CLASS_E_NOAGGREGATION);
+  int adapterIndex = -1;
+  if (HRESULT refused = soft::AdapterForCreation(guid, adapterIndex); FAILED(refused))
+    return call.Return(refused);
+  auto* object = new soft::DirectDraw(adapterIndex);
+  *directDraw = object->original();
+  call.Arg("object", soft::ObjectText(*directDraw));
+  return call.Return(DD_OK);
+}
+
+HRESULT WINAPI DirectDrawCreateEx(GUID FAR* guid, LPVOID* directDraw, REFIID iid, IUnknown FAR* outer) {
+  soft::Call call("DirectDrawCreateEx");
+  call.Arg("guid", soft::CreationGuidText(guid)).Arg("iid", soft::GuidText(&iid));
+  if (directDraw != nullptr) *directDraw = nullptr;
+  if (call.Faulted()) return call.ReturnFault();
+  if (directDraw == nullptr || iid != IID_IDirectDraw7) return call.Return(DDERR_INVALIDPARAMS);
+  if (outer != nullptr) return call.Return(CLASS_E_NOAGGREGATION);
+  int adapterIndex = -1;
+  if (HRESULT refused = soft::AdapterForCreation(guid, adapterIndex); FAILED(refused))
+    return call.Return(refused);
+  auto* object = new soft::DirectDraw(adapterIndex);
+  *directDraw = object->version7();
+  call.Arg("object", soft::ObjectText(*directDraw));
+  return call.Return(DD_OK);
+}
+
+}  // extern "C"

@@ -1,0 +1,281 @@
+#include "platform/soft/ddraw/ddraw_object.h"
+
+#include "platform/soft/core/call.h"
+#include "platform/soft/ddraw/clipper.h"
+#include "platform/soft/names/ddraw_names.h"
+#include "platform/soft/ddraw/palette.h"
+#include "platform/soft/ddraw/pixel_format.h"
+#include "platform/soft/names/readable.h"
+#include "platform/soft/ddraw/surface.h"
+#include "platform/soft/core/test_windows.h"
+
+namespace soft {
+namespace {
+
+std::string ModeText(const DDSURFACEDESC2& mode) {
+  return std::to_string(mode.dwWidth) + "x" + std::to_string(mode.dwHeight) + "x" +
+         std::to_string(mode.ddpfPixelFormat.dwRGBBitCount);
+}
+
+// A display mode passes the template of EnumDisplayModes when every member
+// the template's dwFlags names matches.
+bool MatchesTemplate(const DDSURFACEDESC2& mode, const DDSURFACEDESC2* filter) {
+  if (filter == nullptr) return true;
+  if ((filter->dwFlags & DDSD_WIDTH) && filter->dwWidth != mode.dwWidth) return false;
+  if ((filter->dwFlags & DDSD_HEIGHT) && filter->dwHeight != mode.dwHeight) return false;
+  if ((filter->dwFlags & DDSD_PIXELFORMAT) &&
+      filter->ddpfPixelFormat.dwRGBBitCount != mode.ddpfPixelFormat.dwRGBBitCount)
+    return false;
+  if ((filter->dwFlags & DDSD_REFRESHRATE) && filter->dwRefreshRate != mode.dwRefreshRate)
+    return false;
+  return true;
+}
+
+// The arguments of a CreateSurface description that say what is made.
+void DescribeRequest(Call& call, const DDSURFACEDESC2& desc) {
+  if (desc.dwFlags & DDSD_CAPS) {
+    call.Arg("caps", FlagsText(desc.ddsCaps.dwCaps, SurfaceCapsFlags()));
+    if (desc.ddsCaps.dwCaps2 != 0) call.Arg("caps2", FlagsText(desc.ddsCaps.dwCaps2, SurfaceCaps2Flags()));
+  }
+  if (desc.dwFlags & DDSD_WIDTH) call.Arg("width", Decimal(desc.dwWidth));
+  if (desc.dwFlags & DDSD_HEIGHT) call.Arg("height", Decimal(desc.dwHeight));
+  if (desc.dwFlags & DDSD_BACKBUFFERCOUNT) call.Arg("backBuffers", Decimal(desc.dwBackBufferCount));
+  if (desc.dwFlags & DDSD_MIPMAPCOUNT) call.Arg("mipLevels", Decimal(desc.dwMipMapCount));
+  if (desc.dwFlags & DDSD_PIXELFORMAT) call.Arg("format", FormatText(desc.ddpfPixelFormat));
+  if (desc.dwFlags & DDSD_CKSRCBLT)
+    call.Arg("colorKey", Hex(desc.ddckCKSrcBlt.dwColorSpaceLowValue));
+}
+
+}  // namespace
+
+DirectDraw::DirectDraw(int adapterIndex) : ComObject(kKind), adapterIndex_(adapterIndex) {
+  RegisterInterface(&original_, "IDirectDraw");
+  RegisterInterface(&version4_, "IDirectDraw4");
+  RegisterInterface(&version7_, "IDirectDraw7");
+  RegisterInterface(&direct3d_, "IDirect3D7");
+}
+
+DirectDraw::~DirectDraw() {
+  // Leaving the display as it was found, as DirectDraw does for a program
+  // that ends without doing so itself.
+  if (changedDisplayMode_) ChangeDisplayMode(adapterIndex_, adapter().desktopMode);
+  AdapterRuntime& runtime = RuntimeOf(adapterIndex_);
+  if (runtime.exclusiveOwner == this) {
+    runtime.exclusive = false;
+    runtime.cooperativeWindow = nullptr;
+    runtime.exclusiveOwner = nullptr;
+  }
+}
+
+IUnknown* DirectDraw::InterfaceFor(REFIID iid) {
+  if (iid == IID_IUnknown || iid == IID_IDirectDraw) return &original_;
+  if (iid == IID_IDirectDraw4) return &version4_;
+  if (iid == IID_IDirectDraw7) return &version7_;
+  if (iid == IID_IDirect3D7) return &direct3d_;
+  return nullptr;
+}
+
+HRESULT DirectDraw::GetCaps(std::string_view interfaceName, LPDDCAPS driverCaps,
+                            LPDDCAPS emulationCaps) {
+  Call call(interfaceName, id(), "GetCaps");
+  call.Arg("driverCaps", SizedText(driverCaps)).Arg("emulationCaps", SizedText(emulationCaps));
+  if (call.Faulted()) return call.ReturnFault();
+  if (driverCaps == nullptr && emulationCaps == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if ((driverCaps != nullptr && driverCaps->dwSize != sizeof(DDCAPS)) ||
+      (emulationCaps != nullptr && emulationCaps->dwSize != sizeof(DDCAPS)))
+    return call.Return(DDERR_INVALIDPARAMS);
+
+  const AdapterSpec& spec = adapter();
+  if (driverCaps != nullptr) {
+    *driverCaps = DDCAPS{};
+    driverCaps->dwSize = sizeof(DDCAPS);
+    driverCaps->dwCaps = spec.caps;
+    driverCaps->dwCaps2 = spec.caps2;
+    driverCaps->dwVidMemTotal = spec.memory.localTotal;
+    driverCaps->dwVidMemFree = spec.memory.localFree;
+  }
+  // The emulation layer claims nothing of its own.
+  if (emulationCaps != nullptr) {
+    *emulationCaps = DDCAPS{};
+    emulationCaps->dwSize = sizeof(DDCAPS);
+  }
+  return call.Return(DD_OK);
+}
+
+HRESULT DirectDraw::GetDisplayMode(std::string_view interfaceName, LPDDSURFACEDESC2 desc) {
+  Call call(interfaceName, id(), "GetDisplayMode");
+  call.Arg("desc", SizedText(desc));
+  if (call.Faulted()) return call.ReturnFault();
+  if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2))
+    return call.Return(DDERR_INVALIDPARAMS);
+  *desc = RuntimeOf(adapterIndex_).displayMode;
+  desc->dwSize = sizeof(DDSURFACEDESC2);
+  call.Arg("mode", ModeText(*desc));
+  return call.Return(DD_OK);
+}
+
+HRESULT DirectDraw::EnumDisplayModes(std::string_view interfaceName, DWORD flags,
+                                     LPDDSURFACEDESC2 filter, LPVOID context,
+                                     LPDDENUMMODESCALLBACK2 callback) {
+  Call call(interfaceName, id(), "EnumDisplayModes");
+  call.Arg("flags", FlagsText(flags, EnumDisplayModesFlags())).Arg("template", SizedText(filter));
+  if (call.Faulted()) return call.ReturnFault();
+  if (callback == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (filter != nullptr && filter->dwSize != sizeof(DDSURFACEDESC2))
+    return call.Return(DDERR_INVALIDPARAMS);
+
+  int reported = 0;
+  for (const DDSURFACEDESC2& mode : adapter().displayModes) {
+    if (!MatchesTemplate(mode, filter)) continue;
+    // Each callback gets its own copy: what it writes stays with it.
+    DDSURFACEDESC2 offered = mode;
+    ++reported;
+    if (callback(&offered, context) == DDENUMRET_CANCEL) break;
+  }
+  call.Arg("reported", Decimal(reported));
+  return call.Return(DD_OK);
+}
+
+HRESULT DirectDraw::GetAvailableVidMem(std::string_view interfaceName, LPDDSCAPS2 caps,
+                                       LPDWORD total, LPDWORD free) {
+  Call call(interfaceName, id(), "GetAvailableVidMem");
+  call.Arg("caps", caps == nullptr ? "null" : FlagsText(caps->dwCaps, SurfaceCapsFlags()));
+  if (call.Faulted()) return call.ReturnFault();
+  if (caps == nullptr || (total == nullptr && free == nullptr))
+    return call.Return(DDERR_INVALIDPARAMS);
+  if (caps->dwCaps & DDSCAPS_SYSTEMMEMORY) return call.Return(DDERR_INVALIDCAPS);
+
+  // Textures live in their own pool; every other kind of surface in local
+  // video memory.
+  const VideoMemory& memory = adapter().memory;
+  bool texture = (caps->dwCaps & DDSCAPS_TEXTURE) != 0;
+  DWORD totalBytes = texture ? memory.textureTotal : memory.localTotal;
+  DWORD freeBytes = FreeVideoMemory(adapterIndex_, texture);
+  if (total != nullptr) *total = totalBytes;
+  if (free != nullptr) *free = freeBytes;
+  call.Arg("total", Decimal(totalBytes)).Arg("free", Decimal(freeBytes));
+  return call.Return(DD_OK);
+}
+
+HRESULT DirectDraw::SetCooperativeLevel(std::string_view interfaceName, HWND window, DWORD flags) {
+  Call call(interfaceName, id(), "SetCooperativeLevel");
+  call.Arg("window", WindowText(window)).Arg("flags", FlagsText(flags, CooperativeLevelFlags()));
+  if (call.Faulted()) return call.ReturnFault();
+  // Separate focus and device windows are not modelled by this platform.
+  if (flags & (DDSCL_SETFOCUSWINDOW | DDSCL_SETDEVICEWINDOW | DDSCL_CREATEDEVICEWINDOW))
+    return call.Return(DDERR_UNSUPPORTED);
+  const bool normal = (flags & DDSCL_NORMAL) != 0;
+  const bool exclusive = (flags & DDSCL_EXCLUSIVE) != 0;
+  const bool fullScreen = (flags & DDSCL_FULLSCREEN) != 0;
+  if (normal == exclusive || exclusive != fullScreen) return call.Return(DDERR_INVALIDPARAMS);
+  if ((flags & DDSCL_ALLOWMODEX) && !exclusive) return call.Return(DDERR_INVALIDPARAMS);
+  if (window != nullptr && FindTestWindow(window) == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (exclusive && window == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+
+  AdapterRuntime& runtime = RuntimeOf(adapterIndex_);
+  if (exclusive) {
+    if (runtime.exclusiveOwner != nullptr && runtime.exclusiveOwner != this)
+      return call.Return(DDERR_EXCLUSIVEMODEALREADYSET);
+    // Taking the display from other programs loses their surfaces.
+    if (runtime.exclusiveOwner != this)
+      for (Surface* surface : Surface::LiveSurfaces())
+        if (surface->adapterIndex() == adapterIndex_ && &surface->directDraw() != this) surface->Lose();
+    runtime.exclusive = true;
+    runtime.cooperativeWindow = window;
+    runtime.exclusiveOwner = this;
+  } else if (runtime.exclusiveOwner == this) {
+    runtime.exclusive = false;
+    runtime.cooperativeWindow = nullptr;
+    runtime.exclusiveOwner = nullptr;
+  }
+  cooperativeLevelSet_ = true;
+  return call.Return(DD_OK);
+}
+
+HRESULT DirectDraw::SetDisplayMode(std::string_view interfaceName, DWORD width, DWORD height, DWORD bpp,
+                                   DWORD refreshRate, DWORD flags) {
+  Call call(interfaceName, id(), "SetDisplayMode");
+  call.Arg("width", Decimal(width))
+      .Arg("height", Decimal(height))
+      .Arg("bpp", Decimal(bpp))
+      .Arg("refresh", Decimal(refreshRate))
+      .Arg("flags", FlagsText(flags, SetDisplayModeFlags()));
+  if (call.Faulted()) return call.ReturnFault();
+  if ((flags & ~DWORD{DDSDM_STANDARDVGAMODE}) != 0) return call.Return(DDERR_INVALIDPARAMS);
+  if (!exclusive()) return call.Return(DDERR_NOEXCLUSIVEMODE);
+  // The adapter lists no standard VGA modes.
+  if (flags & DDSDM_STANDARDVGAMODE) return call.Return(DDERR_INVALIDMODE);
+  for (const DDSURFACEDESC2& mode : adapter().displayModes) {
+    if (mode.dwWidth != width || mode.dwHeight != height || mode.ddpfPixelFormat.dwRGBBitCount != bpp) continue;
+    if (refreshRate != 0 && mode.dwRefreshRate != refreshRate) continue;
+    ChangeDisplayMode(adapterIndex_, mode);
+    changedDisplayMode_ = true;
+    return call.Return(DD_OK);
+  }
+  return call.Return(DDERR_INVALIDMODE);
+}
+
+HRESULT DirectDraw::RestoreDisplayMode(std::string_view interfaceName) {
+  Call call(interfaceName, id(), "RestoreDisplayMode");
+  if (call.Faulted()) return call.ReturnFault();
+  const AdapterRuntime& runtime = RuntimeOf(adapterIndex_);
+  if (runtime.exclusiveOwner != nullptr && runtime.exclusiveOwner != this)
+    return call.Return(DDERR_NOEXCLUSIVEMODE);
+  // Only a mode this object set is taken back.
+  if (changedDisplayMode_) {
+    ChangeDisplayMode(adapterIndex_, adapter().desktopMode);
+    changedDisplayMode_ = false;
+  }
+  return call.Return(DD_OK);
+}
+
+HRESULT DirectDraw::CreateSurface(std::string_view interfaceName, LPDDSURFACEDESC2 desc,
+                                  LPDIRECTDRAWSURFACE7* surface, IUnknown* outer) {
+  Call call(interfaceName, id(), "CreateSurface");
+  if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2))
+    call.Arg("desc", SizedText(desc));
+  else
+    DescribeRequest(call, *desc);
+  if (surface != nullptr) *surface = nullptr;
+  if (call.Faulted()) return call.ReturnFault();
+  if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2) || surface == nullptr)
+    return call.Return(DDERR_INVALIDPARAMS);
+  if (outer != nullptr) return call.Return(CLASS_E_NOAGGREGATION);
+  Surface* made = nullptr;
+  if (HRESULT refused = Surface::Create(*this, *desc, &made); FAILED(refused)) return call.Return(refused);
+  *surface = made->version7();
+  call.Arg("surface", ObjectText(*surface));
+  return call.Return(DD_OK);
+}
+
+HRESULT DirectDraw::CreateClipper(std::string_view interfaceName, DWORD flags, LPDIRECTDRAWCLIPPER* clipper,
+                                  IUnknown* outer) {
+  Call call(interfaceName, id(), "CreateClipper");
+  call.Arg("flags", FlagsText(flags, FlagTable{}));
+  if (clipper != nullptr) *clipper = nullptr;
+  if (call.Faulted()) return call.ReturnFault();
+  if (flags != 0 || clipper == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (outer != nullptr) return call.Return(CLASS_E_NOAGGREGATION);
+  *clipper = (new Clipper)->asInterface();
+  call.Arg("clipper", ObjectText(*clipper));
+  return call.Return(DD_OK);
+}
+
+HRESULT DirectDraw::CreatePalette(std::string_view interfaceName, DWORD flags, LPPALETTEENTRY entries,
+                                  LPDIRECTDRAWPALETTE* palette, IUnknown* outer) {
+  Call call(interfaceName, id(), "CreatePalette");
+  call.Arg("flags", FlagsText(flags, PaletteCapsFlags()));
+  if (palette != nullptr) *palette = nullptr;
+  if (call.Faulted()) return call.ReturnFault();
+  if (palette == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (outer != nullptr) return call.Return(CLASS_E_NOAGGREGATION);
+  if (!cooperativeLevelSet_) return call.Return(DDERR_NOCOOPERATIVELEVELSET);
+  Palette* made = nullptr;
+  if (HRESULT refused = Palette::Create(*this, flags, entries, &made); FAILED(refused))
+    return call.Return(refused);
+  *palette = made->asInterface();
+  call.Arg("palette", ObjectText(*palette));
+  return call.Return(DD_OK);
+}
+
+}  // namespace soft

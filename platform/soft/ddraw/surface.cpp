@@ -1,0 +1,676 @@
+// Surfaces: creation of single surfaces, flip chains and mipmap chains,
+// their attachments, locks, colour keys, clipper, palette, device contexts,
+// loss and restoration, and flipping. Blits are in blit.cpp.
+#include "platform/soft/ddraw/surface.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/soft/core/call.h"
+#include "platform/soft/ddraw/clipper.h"
+#include "platform/soft/names/ddraw_names.h"
+#include "platform/soft/ddraw/ddraw_object.h"
+#include "platform/soft/core/machine_state.h"
+#include "platform/soft/ddraw/palette.h"
+#include "platform/soft/ddraw/pixel_format.h"
+#include "platform/soft/names/readable.h"
+
+namespace soft {
+namespace {
+
+constexpr const char* kInterfaceName = "IDirectDrawSurface7";
+constexpr DWORD kMaxBackBuffers = 3;
+constexpr DWORD kManagedCaps2 = DDSCAPS2_TEXTUREMANAGE | DDSCAPS2_D3DTEXTUREMANAGE;
+
+std::vector<Surface*>& Live() {
+  static std::vector<Surface*>& live = *new std::vector<Surface*>;
+  return live;
+}
+
+// Rows start on 4-byte boundaries, as display drivers lay them out.
+LONG PitchFor(DWORD width, DWORD bytesPerPixel) {
+  return static_cast<LONG>((width * bytesPerPixel + 3) & ~DWORD{3});
+}
+
+// Handles are tokens, never dereferenced.
+HDC DeviceContextFor(int surfaceId) {
+  return reinterpret_cast<HDC>(static_cast<uintptr_t>(0x20000 + 0x10 * surfaceId));
+}
+
+std::string DeviceContextText(HDC dc) {
+  if (dc == nullptr) return "null";
+  const auto value = reinterpret_cast<uintptr_t>(dc);
+  if (value >= 0x20000 && (value - 0x20000) % 0x10 == 0)
+    return "HDC#" + std::to_string((value - 0x20000) / 0x10);
+  return "HDC@" + Hex(static_cast<DWORD>(value));
+}
+
+std::string KeyText(const DDCOLORKEY* key) {
+  if (key == nullptr) return "null";
+  return "{" + Hex(key->dwColorSpaceLowValue) + "," + Hex(key->dwColorSpaceHighValue) + "}";
+}
+
+std::string CapsText(const DDSCAPS2& caps) {
+  std::string text = FlagsText(caps.dwCaps, SurfaceCapsFlags());
+  if (caps.dwCaps2 != 0) text += ", caps2=" + FlagsText(caps.dwCaps2, SurfaceCaps2Flags());
+  return text;
+}
+
+bool SameDepthFormat(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) {
+  constexpr DWORD kKinds = DDPF_ZBUFFER | DDPF_STENCILBUFFER;
+  return (a.dwFlags & kKinds) == (b.dwFlags & kKinds) && a.dwZBufferBitDepth == b.dwZBufferBitDepth &&
+         a.dwZBitMask == b.dwZBitMask && a.dwStencilBitMask == b.dwStencilBitMask;
+}
+
+// The pixel format a new surface gets: the one asked for, checked against
+// what the adapter can make, or the display mode's.
+HRESULT ChooseFormat(const DirectDraw& directDraw, const DDSURFACEDESC2& desc, DWORD caps,
+                     DDPIXELFORMAT& format) {
+  const AdapterSpec& adapter = directDraw.adapter();
+  const bool given = (desc.dwFlags & DDSD_PIXELFORMAT) != 0;
+  if (given && desc.ddpfPixelFormat.dwSize != sizeof(DDPIXELFORMAT)) return DDERR_INVALIDPARAMS;
+
+  if (caps & DDSCAPS_ZBUFFER) {
+    if (!given || !IsDepthFormat(desc.ddpfPixelFormat)) return DDERR_INVALIDPIXELFORMAT;
+    for (const DeviceSpec3D& device : adapter.devices)
+      for (const DDPIXELFORMAT& candidate : device.zBufferFormats)
+        if (SameDepthFormat(candidate, desc.ddpfPixelFormat)) {
+          format = candidate;
+          return DD_OK;
+        }
+    return DDERR_INVALIDPIXELFORMAT;
+  }
+  if (!given) {
+    format = RuntimeOf(directDraw.adapterIndex()).displayMode.ddpfPixelFormat;
+    return DD_OK;
+  }
+  format = desc.ddpfPixelFormat;
+  if (IsDepthFormat(format) || (format.dwFlags & DDPF_FOURCC)) return DDERR_INVALIDPIXELFORMAT;
+  if (caps & DDSCAPS_TEXTURE) {
+    for (const DeviceSpec3D& device : adapter.devices)
+      for (const DDPIXELFORMAT& candidate : device.textureFormats)
+        if (SameFormat(candidate, format)) return DD_OK;
+    return DDERR_INVALIDPIXELFORMAT;
+  }
+  const DWORD bits = format.dwRGBBitCount;
+  if (IsPaletteIndexed(format)) return bits == 8 ? DD_OK : DDERR_INVALIDPIXELFORMAT;
+  if ((format.dwFlags & DDPF_RGB) == 0) return DDERR_INVALIDPIXELFORMAT;
+  return bits == 8 || bits == 16 || bits == 24 || bits == 32 ? DD_OK : DDERR_INVALIDPIXELFORMAT;
+}
+
+// How many levels a mipmap chain of this size can have: down to 1 x 1.
+DWORD MaxMipLevels(DWORD width, DWORD height) {
+  DWORD levels = 1;
+  for (DWORD side = std::max(width, height); side > 1; side /= 2) ++levels;
+  return levels;
+}
+
+struct Member {
+  DDSURFACEDESC2 desc;
+  std::shared_ptr<PixelMemory> memory;
+  bool countsVideoMemory;
+};
+
+}  // namespace
+
+PixelMemory::PixelMemory(DWORD width, DWORD height, LONG pitch)
+    : width(width), height(height), pitch(pitch), bytes(static_cast<std::size_t>(pitch) * height, 0) {}
+
+Surface* Surface::From(const void* interfacePointer) { return ObjectBehind<Surface>(interfacePointer); }
+
+std::vector<Surface*> Surface::LiveSurfaces() { return Live(); }
+
+int Surface::adapterIndex() const { return directDraw_.adapterIndex(); }
+
+Surface::Surface(DirectDraw& directDraw, const DDSURFACEDESC2& desc, const DDPIXELFORMAT& format,
+                 std::shared_ptr<PixelMemory> memory, bool countsVideoMemory)
+    : ComObject(kKind),
+      directDraw_(directDraw),
+      width_(desc.dwWidth),
+      height_(desc.dwHeight),
+      format_(format),
+      bytesPerPixel_(BytesPerPixel(format)),
+      caps_(desc.ddsCaps),
+      memory_(std::move(memory)),
+      countsVideoMemory_(countsVideoMemory) {
+  RegisterInterface(&version7_, kInterfaceName);
+  RegisterInterface(&gamma_, GammaControl::kInterfaceName);
+  if (desc.dwFlags & DDSD_MIPMAPCOUNT) mipMapCount_ = desc.dwMipMapCount;
+  if (desc.dwFlags & DDSD_BACKBUFFERCOUNT) backBufferCount_ = desc.dwBackBufferCount;
+  if (desc.dwFlags & DDSD_CKSRCBLT) {
+    hasSourceKey_ = true;
+    sourceKey_ = desc.ddckCKSrcBlt;
+  }
+  directDraw_.AddInternalReference();
+  if (countsVideoMemory_) VideoMemoryCounter() += VideoBytes();
+  Live().push_back(this);
+}
+
+Surface::~Surface() {
+  std::erase(Live(), this);
+  for (Surface* other : Live()) {
+    std::erase_if(other->attachments_, [this](const Attachment& a) { return a.surface == this; });
+    std::erase(other->chain_, this);
+    if (other->root_ == this) other->root_ = nullptr;
+  }
+  // Members of this surface's chain that the program still holds live on
+  // as plain surfaces: their links into the chain go first.
+  std::vector<Surface*> chain = std::move(chain_);
+  for (Surface* member : chain)
+    std::erase_if(member->attachments_, [](const Attachment& a) { return !a.holdsReference; });
+  std::vector<Attachment> attachments = std::move(attachments_);
+  for (const Attachment& attachment : attachments)
+    if (attachment.holdsReference) attachment.surface->ReleaseInternalReference();
+  for (Surface* member : chain) member->ReleaseInternalReference();
+  if (clipper_ != nullptr) clipper_->ReleaseInternalReference();
+  if (palette_ != nullptr) palette_->ReleaseInternalReference();
+  if (directDraw_.primary() == this) directDraw_.SetPrimary(nullptr);
+  if (countsVideoMemory_) VideoMemoryCounter() -= VideoBytes();
+  // Last: this may be what keeps the DirectDraw object alive.
+  directDraw_.ReleaseInternalReference();
+}
+
+IUnknown* Surface::InterfaceFor(REFIID iid) {
+  if (iid == IID_IUnknown || iid == IID_IDirectDrawSurface7) return &version7_;
+  if (iid == IID_IDirectDrawGammaControl && IsPrimary()) return &gamma_;
+  return nullptr;
+}
+
+DWORD& Surface::VideoMemoryCounter() const {
+  AdapterRuntime& runtime = RuntimeOf(adapterIndex());
+  return (caps_.dwCaps & DDSCAPS_TEXTURE) ? runtime.textureMemoryUsed : runtime.localMemoryUsed;
+}
+
+DWORD Surface::VideoBytes() const { return static_cast<DWORD>(memory_->pitch) * height_; }
+
+void Surface::Lose() {
+  if ((caps_.dwCaps & DDSCAPS_SYSTEMMEMORY) || IsManaged()) return;
+  lost_ = true;
+}
+
+Surface* Surface::depthSurface() const {
+  for (const Attachment& attachment : attachments_)
+    if (attachment.surface->IsDepthBuffer()) return attachment.surface;
+  return nullptr;
+}
+
+Surface* Surface::nextMipLevel() const {
+  if ((caps_.dwCaps & DDSCAPS_MIPMAP) == 0) return nullptr;
+  for (const Attachment& attachment : attachments_)
+    if (!attachment.holdsReference && (attachment.surface->caps_.dwCaps & DDSCAPS_MIPMAP))
+      return attachment.surface;
+  return nullptr;
+}
+
+bool Surface::IsChainMember(const Surface* other) const {
+  return std::find(chain_.begin(), chain_.end(), other) != chain_.end();
+}
+
+Surface* Surface::FindAttached(const DDSCAPS2& caps) const {
+  for (const Attachment& attachment : attachments_) {
+    const DDSCAPS2& has = attachment.surface->caps_;
+    if ((has.dwCaps & caps.dwCaps) == caps.dwCaps && (has.dwCaps2 & caps.dwCaps2) == caps.dwCaps2)
+      return attachment.surface;
+  }
+  return nullptr;
+}
+
+DDSURFACEDESC2 Surface::Describe() const {
+  DDSURFACEDESC2 desc{};
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+  desc.dwWidth = width_;
+  desc.dwHeight = height_;
+  desc.lPitch = memory_->pitch;
+  desc.ddpfPixelFormat = format_;
+  desc.ddsCaps = caps_;
+  if (backBufferCount_ != 0) {
+    desc.dwFlags |= DDSD_BACKBUFFERCOUNT;
+    desc.dwBackBufferCount = backBufferCount_;
+  }
+  if (caps_.dwCaps & DDSCAPS_MIPMAP) {
+    desc.dwFlags |= DDSD_MIPMAPCOUNT;
+    desc.dwMipMapCount = mipMapCount_;
+  }
+  if (hasSourceKey_) {
+    desc.dwFlags |= DDSD_CKSRCBLT;
+    desc.ddckCKSrcBlt = sourceKey_;
+  }
+  return desc;
+}
+
+// ---- Creation -----------------------------------------------------------
+
+HRESULT Surface::Create(DirectDraw& directDraw, const DDSURFACEDESC2& desc, Surface** made) {
+  *made = nullptr;
+  if (!directDraw.cooperativeLevelSet()) return DDERR_NOCOOPERATIVELEVELSET;
+  const int adapterIndex = directDraw.adapterIndex();
+  DDSCAPS2 caps = (desc.dwFlags & DDSD_CAPS) ? desc.ddsCaps : DDSCAPS2{};
+  const bool primary = (caps.dwCaps & DDSCAPS_PRIMARYSURFACE) != 0;
+  const bool flip = (caps.dwCaps & DDSCAPS_FLIP) != 0;
+  const bool texture = (caps.dwCaps & DDSCAPS_TEXTURE) != 0;
+  const bool managed = (caps.dwCaps2 & kManagedCaps2) != 0;
+  const bool systemMemory = (caps.dwCaps & DDSCAPS_SYSTEMMEMORY) != 0;
+  constexpr DWORD kMemoryCaps = DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY;
+
+  if ((caps.dwCaps & kMemoryCaps) == kMemoryCaps) return DDERR_INVALIDCAPS;
+  if (managed && (!texture || (caps.dwCaps & kMemoryCaps) != 0)) return DDERR_INVALIDCAPS;
+  if ((caps.dwCaps & DDSCAPS_MIPMAP) && !texture) return DDERR_INVALIDCAPS;
+
+  // The shape of the chain: a flip chain of 1 + back buffers (made for
+  // primary surfaces only), or the levels of a mipmap chain.
+  DWORD backBuffers = 0;
+  const bool countGiven = (desc.dwFlags & DDSD_BACKBUFFERCOUNT) != 0;
+  if (flip || countGiven) {
+    if (!flip || !countGiven || (caps.dwCaps & DDSCAPS_COMPLEX) == 0 || !primary) return DDERR_INVALIDCAPS;
+    backBuffers = desc.dwBackBufferCount;
+    if (backBuffers == 0 || backBuffers > kMaxBackBuffers) return DDERR_INVALIDPARAMS;
+    if (!directDraw.exclusive()) return DDERR_NOEXCLUSIVEMODE;
+  }
+
+  DDPIXELFORMAT format{};
+  DWORD width = desc.dwWidth;
+  DWORD height = desc.dwHeight;
+  if (primary) {
+    if (desc.dwFlags & (DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT)) return DDERR_INVALIDPARAMS;
+    if (directDraw.primary() != nullptr) return DDERR_PRIMARYSURFACEALREADYEXISTS;
+    const DDSURFACEDESC2& mode = RuntimeOf(adapterIndex).displayMode;
+    width = mode.dwWidth;
+    height = mode.dwHeight;
+    format = mode.ddpfPixelFormat;
+  } else {
+    if ((desc.dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT) || width == 0 ||
+        height == 0)
+      return DDERR_INVALIDPARAMS;
+    if (HRESULT refused = ChooseFormat(directDraw, desc, caps.dwCaps, format); FAILED(refused))
+      return refused;
+  }
+
+  DWORD levels = 1;
+  if (caps.dwCaps & DDSCAPS_MIPMAP) {
+    if (desc.dwFlags & DDSD_MIPMAPCOUNT)
+      levels = desc.dwMipMapCount;
+    else
+      levels = MaxMipLevels(width, height);
+    if (levels == 0 || levels > MaxMipLevels(width, height)) return DDERR_INVALIDPARAMS;
+    if (levels > 1 && (caps.dwCaps & DDSCAPS_COMPLEX) == 0) return DDERR_INVALIDCAPS;
+  }
+
+  // Where the pixels live, as GetCaps reports it afterwards.
+  if (!systemMemory && !managed) caps.dwCaps |= DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
+  if (primary) caps.dwCaps |= DDSCAPS_VISIBLE | (flip ? DDSCAPS_FRONTBUFFER : 0);
+  const bool inVideoMemory = (caps.dwCaps & DDSCAPS_VIDEOMEMORY) != 0;
+  const DWORD bytesPerPixel = BytesPerPixel(format);
+
+  std::vector<Member> members;
+  DDSURFACEDESC2 rootDesc = desc;
+  rootDesc.dwWidth = width;
+  rootDesc.dwHeight = height;
+  rootDesc.ddsCaps = caps;
+  rootDesc.dwFlags &= ~DDSD_MIPMAPCOUNT;
+  if (levels > 1 || (caps.dwCaps & DDSCAPS_MIPMAP)) {
+    rootDesc.dwFlags |= DDSD_MIPMAPCOUNT;
+    rootDesc.dwMipMapCount = levels;
+  }
+  // The front buffer's pixels are the screen; it takes no memory of its own.
+  members.push_back(Member{rootDesc,
+                           primary
+                               ? ScreenOf(adapterIndex)
+                               : std::make_shared<PixelMemory>(width, height, PitchFor(width, bytesPerPixel)),
+                           inVideoMemory && !primary});
+  for (DWORD i = 0; i < backBuffers; ++i) {
+    DDSURFACEDESC2 back = rootDesc;
+    back.dwFlags &= ~DDSD_BACKBUFFERCOUNT;
+    back.ddsCaps.dwCaps &= ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER | DDSCAPS_VISIBLE);
+    if (i == 0) back.ddsCaps.dwCaps |= DDSCAPS_BACKBUFFER;
+    const LONG pitch = members.front().memory->pitch;
+    members.push_back(Member{back, std::make_shared<PixelMemory>(width, height, pitch), true});
+  }
+  for (DWORD level = 1; level < levels; ++level) {
+    DDSURFACEDESC2 sub = rootDesc;
+    sub.dwWidth = std::max<DWORD>(1, width >> level);
+    sub.dwHeight = std::max<DWORD>(1, height >> level);
+    sub.dwMipMapCount = levels - level;
+    sub.ddsCaps.dwCaps2 |= DDSCAPS2_MIPMAPSUBLEVEL;
+    members.push_back(Member{
+        sub, std::make_shared<PixelMemory>(sub.dwWidth, sub.dwHeight, PitchFor(sub.dwWidth, bytesPerPixel)),
+        inVideoMemory});
+  }
+
+  uint64_t videoBytes = 0;
+  for (const Member& member : members)
+    if (member.countsVideoMemory)
+      videoBytes += static_cast<uint64_t>(member.memory->pitch) * member.desc.dwHeight;
+  if (videoBytes > FreeVideoMemory(adapterIndex, texture)) return DDERR_OUTOFVIDEOMEMORY;
+
+  auto* root =
+      new Surface(directDraw, members[0].desc, format, members[0].memory, members[0].countsVideoMemory);
+  Surface* previous = root;
+  for (std::size_t i = 1; i < members.size(); ++i) {
+    auto* member =
+        new Surface(directDraw, members[i].desc, format, members[i].memory, members[i].countsVideoMemory);
+    member->root_ = root;
+    root->chain_.push_back(member);
+    previous->attachments_.push_back(Attachment{member, false});
+    previous = member;
+  }
+  // The last back buffer of a flip chain leads back to the front.
+  if (backBuffers > 0) previous->attachments_.push_back(Attachment{root, false});
+  if (primary) directDraw.SetPrimary(root);
+  *made = root;
+  return DD_OK;
+}
+
+// ---- Attachments --------------------------------------------------------
+
+HRESULT Surface::AddAttachedSurface(IDirectDrawSurface7* attachmentInterface) {
+  Call call(kInterfaceName, id(), "AddAttachedSurface");
+  call.Arg("surface", ObjectText(attachmentInterface));
+  if (call.Faulted()) return call.ReturnFault();
+  Surface* attachment = From(attachmentInterface);
+  if (attachment == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (attachment == this) return call.Return(DDERR_CANNOTATTACHSURFACE);
+  for (const Attachment& existing : attachments_)
+    if (existing.surface == attachment) return call.Return(DDERR_SURFACEALREADYATTACHED);
+  // Only depth buffers are attached by hand here; chains are made whole by
+  // CreateSurface.
+  if (!attachment->IsDepthBuffer() || IsDepthBuffer()) return call.Return(DDERR_CANNOTATTACHSURFACE);
+  if (depthSurface() != nullptr) return call.Return(DDERR_SURFACEALREADYATTACHED);
+  if (attachment->width_ != width_ || attachment->height_ != height_)
+    return call.Return(DDERR_CANNOTATTACHSURFACE);
+  attachment->AddInternalReference();
+  attachments_.push_back(Attachment{attachment, true});
+  return call.Return(DD_OK);
+}
+
+HRESULT Surface::DeleteAttachedSurface(DWORD flags, IDirectDrawSurface7* attachmentInterface) {
+  Call call(kInterfaceName, id(), "DeleteAttachedSurface");
+  call.Arg("flags", FlagsText(flags, FlagTable{})).Arg("surface", ObjectText(attachmentInterface));
+  if (call.Faulted()) return call.ReturnFault();
+  if (flags != 0) return call.Return(DDERR_INVALIDPARAMS);
+  std::vector<Surface*> detached;
+  if (attachmentInterface == nullptr) {
+    // Null detaches everything that was attached by hand.
+    for (const Attachment& attachment : attachments_)
+      if (attachment.holdsReference) detached.push_back(attachment.surface);
+  } else {
+    Surface* attachment = From(attachmentInterface);
+    if (attachment == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+    auto found = std::find_if(attachments_.begin(), attachments_.end(),
+                              [attachment](const Attachment& a) { return a.surface == attachment; });
+    if (found == attachments_.end()) return call.Return(DDERR_SURFACENOTATTACHED);
+    if (!found->holdsReference) return call.Return(DDERR_CANNOTDETACHSURFACE);
+    detached.push_back(attachment);
+  }
+  for (Surface* surface : detached)
+    std::erase_if(attachments_, [surface](const Attachment& a) { return a.surface == surface; });
+  call.Return(DD_OK);
+  for (Surface* surface : detached) surface->ReleaseInternalReference();
+  return DD_OK;
+}
+
+HRESULT Surface::GetAttachedSurface(LPDDSCAPS2 caps, IDirectDrawSurface7** found) {
+  Call call(kInterfaceName, id(), "GetAttachedSurface");
+  call.Arg("caps", caps == nullptr ? "null" : CapsText(*caps));
+  if (found != nullptr) *found = nullptr;
+  if (call.Faulted()) return call.ReturnFault();
+  if (caps == nullptr || found == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  Surface* attached = FindAttached(*caps);
+  if (attached == nullptr) return call.Return(DDERR_NOTFOUND);
+  attached->AddInternalReference();
+  *found = attached->version7();
+  call.Arg("surface", ObjectText(*found));
+  return call.Return(DD_OK);
+}
+
+// ---- Description --------------------------------------------------------
+
+HRESULT Surface::GetCaps(LPDDSCAPS2 caps) {
+  Call call(kInterfaceName, id(), "GetCaps");
+  if (call.Faulted()) return call.ReturnFault();
+  if (caps == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  *caps = caps_;
+  call.Arg("caps", CapsText(caps_));
+  return call.Return(DD_OK);
+}
+
+HRESULT Surface::GetSurfaceDesc(LPDDSURFACEDESC2 desc) {
+  Call call(kInterfaceName, id(), "GetSurfaceDesc");
+  call.Arg("desc", SizedText(desc));
+  if (call.Faulted()) return call.ReturnFault();
+  if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2)) return call.Return(DDERR_INVALIDPARAMS);
+  *desc = Describe();
+  call.Arg("size", Decimal(width_) + "x" + Decimal(height_)).Arg("format", FormatText(format_));
+  return call.Return(DD_OK);
+}
+
+HRESULT Surface::GetPixelFormat(LPDDPIXELFORMAT format) {
+  Call call(kInterfaceName, id(), "GetPixelFormat");
+  call.Arg("format", SizedText(format));
+  if (call.Faulted()) return call.ReturnFault();
+  if (format == nullptr || format->dwSize != sizeof(DDPIXELFORMAT)) return call.Return(DDERR_INVALIDPARAMS);
+  *format = format_;
+  call.Arg("is", FormatText(format_));
+  return call.Return(DD_OK);
+}
+
+HRESULT Surface::GetDDInterface(LPVOID* directDraw) {
+  Call call(kInterfaceName, id(), "GetDDInterface");
+  if (call.Faulted()) return call.ReturnFault();
+  if (directDraw == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  directDraw_.AddInternalReference();
+  *directDraw = directDraw_.version7();
+  call.Arg("directDraw", ObjectText(*directDraw));
+  return call.Return(DD_OK);
+}
+
+// ---- Locks and device contexts -----------------------------------------
+
+HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE /*event*/) {
+  Call call(kInterfaceName, id(), "Lock");
+  call.Arg("rect", RectText(rect)).Arg("flags", FlagsText(flags, LockFlags()));
+  if (call.Faulted()) return call.ReturnFault();
+  if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2)) return call.Return(DDERR_INVALIDPARAMS);
+  if (rect != nullptr &&
+      (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+       rect->right > static_cast<LONG>(width_) || rect->bottom > static_cast<LONG>(height_)))
+    return call.Return(DDERR_INVALIDPARAMS);
+  if (lost_) return call.Return(DDERR_SURFACELOST);
+  if (IsBusy()) return call.Return(DDERR_SURFACEBUSY);
+  *desc = Describe();
+  desc->dwFlags |= DDSD_LPSURFACE;
+  desc->lpSurface = rect == nullptr ? pixels() : PixelAddress(rect->left, rect->top);
+  locked_ = true;
+  call.Arg("pitch", Decimal(pitch()));
+  return call.Return(DD_OK);
+}
+
+HRESULT Surface::Unlock(LPRECT rect) {
+  Call call(kInterfaceName, id(), "Unlock");
+  call.Arg("rect", RectText(rect));
+  if (call.Faulted()) return call.ReturnFault();
+  if (!locked_) return call.Return(DDERR_NOTLOCKED);
+  locked_ = false;
+  return call.Return(DD_OK);
+}
+
+HRESULT Surface::GetDC(HDC* dc) {
+  Call call(kInterfaceName, id(), "GetDC");
+  if (dc != nullptr) *dc = nullptr;
+  if (call.Faulted()) return call.ReturnFault();
+  if (dc == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (lost_) return call.Return(DDERR_SURFACELOST);
+  if (dcOut_) return call.Return(DDERR_DCALREADYCREATED);
+  if (locked_) return call.Return(DDERR_SURFACEBUSY);
+  dcOut_ = true;
+  dc_ = DeviceContextFor(id());
+  *dc = dc_;
+  call.Arg("dc", DeviceContextText(dc_));
+  return call.Return(DD_OK);
+}
+
+HRESULT Surface::ReleaseDC(HDC dc) {
+  Call call(kInterfaceName, id(), "ReleaseDC");
+  call.Arg("dc", DeviceContextText(dc));
+  if (call.Faulted()) return call.ReturnFault();
+  if (!dcOut_) return call.Return(DDERR_NODC);
+  if (dc != dc_) return call.Return(DDERR_INVALIDPARAMS);
+  dcOut_ = false;
+  dc_ = nullptr;
+  return call.Return(DD_OK);
+}
+
+// ---- Colour keys, clipper and palette ----------------------------------
+
+HRESULT Surface::SetColorKey(DWORD flags, LPDDCOLORKEY key) {
+  Call call(kInterfaceName, id(), "SetColorKey");
+  call.Arg("flags", FlagsText(flags, ColorKeyFlags())).Arg("key", KeyText(key));
+  if (call.Faulted()) return call.ReturnFault();
+  constexpr DWORD kKinds = DDCKEY_SRCBLT | DDCKEY_DESTBLT | DDCKEY_SRCOVERLAY | DDCKEY_DESTOVERLAY;
+  const DWORD kind = flags & kKinds;
+  if ((flags & ~(kKinds | DDCKEY_COLORSPACE)) != 0 || kind == 0 || (kind & (kind - 1)) != 0)
+    return call.Return(DDERR_INVALIDPARAMS);
+  // Only source keys for blits are kept by this platform.
+  if (kind != DDCKEY_SRCBLT) return call.Return(DDERR_UNSUPPORTED);
+  if (key == nullptr) {
+    hasSourceKey_ = false;
+    return call.Return(DD_OK);
+  }
+  hasSourceKey_ = true;
+  sourceKey_ = *key;
+  // Without DDCKEY_COLORSPACE a key is the single value of its low end.
+  if ((flags & DDCKEY_COLORSPACE) == 0) sourceKey_.dwColorSpaceHighValue = key->dwColorSpaceLowValue;
+  return call.Return(DD_OK);
+}
+
+HRESULT Surface::GetColorKey(DWORD flags, LPDDCOLORKEY key) {
+  Call call(kInterfaceName, id(), "GetColorKey");
+  call.Arg("flags", FlagsText(flags, ColorKeyFlags()));
+  if (call.Faulted()) return call.ReturnFault();
+  if (key == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  // Only source keys are ever set here, so any other single kind has none.
+  const bool otherKind = flags == DDCKEY_DESTBLT || flags == DDCKEY_SRCOVERLAY || flags == DDCKEY_DESTOVERLAY;
+  if (otherKind) return call.Return(DDERR_NOCOLORKEY);
+  if (flags != DDCKEY_SRCBLT) return call.Return(DDERR_INVALIDPARAMS);
+  if (!hasSourceKey_) return call.Return(DDERR_NOCOLORKEY);
+  *key = sourceKey_;
+  call.Arg("key", KeyText(key));
+  return call.Return(DD_OK);
+}
+
+HRESULT Surface::SetClipper(LPDIRECTDRAWCLIPPER clipperInterface) {
+  Call call(kInterfaceName, id(), "SetClipper");
+  call.Arg("clipper", ObjectText(clipperInterface));
+  if (call.Faulted()) return call.ReturnFault();
+  Clipper* clipper = nullptr;
+  if (clipperInterface != nullptr) {
+    clipper = Clipper::From(clipperInterface);
+    if (clipper == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  }
+  if (clipper == clipper_) return call.Return(DD_OK);
+  Clipper* previous = clipper_;
+  if (clipper != nullptr) clipper->AddInternalReference();
+  clipper_ = clipper;
+  call.Return(DD_OK);
+  if (previous != nullptr) previous->ReleaseInternalReference();
+  return DD_OK;
+}
+
+HRESULT Surface::GetClipper(LPDIRECTDRAWCLIPPER* clipper) {
+  Call call(kInterfaceName, id(), "GetClipper");
+  if (clipper != nullptr) *clipper = nullptr;
+  if (call.Faulted()) return call.ReturnFault();
+  if (clipper == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (clipper_ == nullptr) return call.Return(DDERR_NOCLIPPERATTACHED);
+  clipper_->AddInternalReference();
+  *clipper = clipper_->asInterface();
+  call.Arg("clipper", ObjectText(*clipper));
+  return call.Return(DD_OK);
+}
+
+HRESULT Surface::SetPalette(LPDIRECTDRAWPALETTE paletteInterface) {
+  Call call(kInterfaceName, id(), "SetPalette");
+  call.Arg("palette", ObjectText(paletteInterface));
+  if (call.Faulted()) return call.ReturnFault();
+  Palette* palette = nullptr;
+  if (paletteInterface != nullptr) {
+    palette = Palette::From(paletteInterface);
+    if (palette == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+    if (!IsPaletteIndexed(format_)) return call.Return(DDERR_INVALIDPIXELFORMAT);
+  }
+  if (palette == palette_) return call.Return(DD_OK);
+  Palette* previous = palette_;
+  if (palette != nullptr) palette->AddInternalReference();
+  palette_ = palette;
+  call.Return(DD_OK);
+  if (previous != nullptr) previous->ReleaseInternalReference();
+  return DD_OK;
+}
+
+HRESULT Surface::GetPalette(LPDIRECTDRAWPALETTE* palette) {
+  Call call(kInterfaceName, id(), "GetPalette");
+  if (palette != nullptr) *palette = nullptr;
+  if (call.Faulted()) return call.ReturnFault();
+  if (palette == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (palette_ == nullptr) return call.Return(DDERR_NOPALETTEATTACHED);
+  palette_->AddInternalReference();
+  *palette = palette_->asInterface();
+  call.Arg("palette", ObjectText(*palette));
+  return call.Return(DD_OK);
+}
+
+// ---- Loss, restoration and flipping ------------------------------------
+
+HRESULT Surface::IsLostCall() {
+  Call call(kInterfaceName, id(), "IsLost");
+  if (call.Faulted()) return call.ReturnFault();
+  return call.Return(lost_ ? DDERR_SURFACELOST : DD_OK);
+}
+
+HRESULT Surface::Restore() {
+  Call call(kInterfaceName, id(), "Restore");
+  if (call.Faulted()) return call.ReturnFault();
+  // The buffers and levels of a chain come back with their root.
+  if (root_ != nullptr) return call.Return(DDERR_IMPLICITLYCREATED);
+  if (IsPrimary()) {
+    const std::shared_ptr<PixelMemory>& screen = ScreenOf(adapterIndex());
+    const DDPIXELFORMAT& modeFormat = RuntimeOf(adapterIndex()).displayMode.ddpfPixelFormat;
+    if (screen->width != width_ || screen->height != height_ || !SameFormat(modeFormat, format_))
+      return call.Return(DDERR_WRONGMODE);
+    if (lost_) memory_ = screen;
+  }
+  lost_ = false;
+  for (Surface* member : chain_) member->lost_ = false;
+  return call.Return(DD_OK);
+}
+
+HRESULT Surface::Flip(IDirectDrawSurface7* targetInterface, DWORD flags) {
+  Call call(kInterfaceName, id(), "Flip");
+  call.Arg("target", ObjectText(targetInterface)).Arg("flags", FlagsText(flags, FlipFlags()));
+  if (call.Faulted()) return call.ReturnFault();
+  if ((caps_.dwCaps & DDSCAPS_FRONTBUFFER) == 0 || chain_.empty()) return call.Return(DDERR_NOTFLIPPABLE);
+  Surface* target = nullptr;
+  if (targetInterface != nullptr) {
+    target = From(targetInterface);
+    if (target == nullptr || !IsChainMember(target)) return call.Return(DDERR_INVALIDPARAMS);
+  }
+  if (!directDraw_.exclusive()) return call.Return(DDERR_NOEXCLUSIVEMODE);
+  if (lost_ || std::any_of(chain_.begin(), chain_.end(), [](const Surface* s) { return s->lost_; }))
+    return call.Return(DDERR_SURFACELOST);
+  if (IsBusy() || std::any_of(chain_.begin(), chain_.end(), [](const Surface* s) { return s->IsBusy(); }))
+    return call.Return(DDERR_SURFACEBUSY);
+  if (target != nullptr) {
+    std::swap(memory_, target->memory_);
+  } else {
+    // The front shows what the first back buffer held, each back buffer
+    // takes the next one's memory, and the last takes the old front's.
+    std::shared_ptr<PixelMemory> shown = memory_;
+    memory_ = chain_.front()->memory_;
+    for (std::size_t i = 0; i + 1 < chain_.size(); ++i) chain_[i]->memory_ = chain_[i + 1]->memory_;
+    chain_.back()->memory_ = std::move(shown);
+  }
+  RuntimeOf(adapterIndex()).screen = memory_;
+  return call.Return(DD_OK);
+}
+
+}  // namespace soft
