@@ -26,7 +26,7 @@ Call::Call(std::string_view interfaceName, int objectId, std::string_view method
   slot_ = trace::Reserve();
 }
 
-Call::Call(std::string_view function) : Call("", 0, function) {}
+Call::Call(std::string_view function, Answer answer) : Call("", 0, function) { answer_ = answer; }
 
 Call::~Call() {
   if (!finished_) Finish("(no result)");
@@ -43,6 +43,10 @@ HRESULT Call::Return(HRESULT result) {
 }
 
 HRESULT Call::ReturnFault() {
+  if (answer_ == Answer::Bool) {
+    Finish("FALSE (injected)");
+    return FALSE;
+  }
   HRESULT result = fault_.value_or(E_FAIL);
   Finish(ResultText(result, FamilyOf(interface_, method_)) + " (injected)");
   return result;
@@ -51,11 +55,6 @@ HRESULT Call::ReturnFault() {
 BOOL Call::ReturnBool(BOOL result) {
   Finish(result ? "TRUE" : "FALSE");
   return result;
-}
-
-BOOL Call::ReturnBoolFault() {
-  Finish("FALSE (injected)");
-  return FALSE;
 }
 
 ULONG Call::ReturnCount(ULONG count) {
@@ -82,7 +81,7 @@ void Call::Finish(std::string result) {
 
 HRESULT NotYetSupported(std::string_view interfaceName, int objectId, std::string_view method) {
   Call call(interfaceName, objectId, method);
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   return call.Return(DDERR_UNSUPPORTED);
 }
 

@@ -16,12 +16,15 @@
 
 namespace soft {
 
+// What a traced call hands back: a result code, or TRUE/FALSE.
+enum class Answer { Result, Bool };
+
 class Call {
  public:
   // A method of an object: "IDirectDraw7", 1, "GetCaps".
   Call(std::string_view interfaceName, int objectId, std::string_view method);
-  // A free function: "DirectDrawCreateEx".
-  explicit Call(std::string_view function);
+  // A free function: "DirectDrawCreateEx", or "GetClientRect" with Answer::Bool.
+  explicit Call(std::string_view function, Answer answer = Answer::Result);
   ~Call();
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
@@ -30,14 +33,15 @@ class Call {
   // objects, rectangles filled in) may be added before it returns.
   Call& Arg(std::string_view name, std::string value);
 
-  // A fault rule fired for this call: it must fail with ReturnFault().
+  // A fault rule fired for this call: it must fail with ReturnFault(), as
+  // SOFT_RETURN_IF_FAULTED does.
   bool Faulted() const { return fault_.has_value(); }
 
   // Finish the call: write its trace line and hand back the result.
   HRESULT Return(HRESULT result);
-  HRESULT ReturnFault();            // the injected code
+  // The injected code; FALSE for a call that answers BOOL.
+  HRESULT ReturnFault();
   BOOL ReturnBool(BOOL result);
-  BOOL ReturnBoolFault();           // FALSE, for calls that answer BOOL
   ULONG ReturnCount(ULONG count);   // reference counts of AddRef and Release
   void ReturnVoid();
 
@@ -47,11 +51,19 @@ class Call {
   std::string interface_;
   std::string method_;
   int objectId_ = 0;
+  Answer answer_ = Answer::Result;
   std::vector<std::pair<std::string, std::string>> arguments_;
   std::optional<HRESULT> fault_;
   trace::Slot slot_;
   bool finished_ = false;
 };
+
+// The first thing every traced entry point does once its arguments are on
+// the call: leave with the injected answer when a fault rule fired.
+#define SOFT_RETURN_IF_FAULTED(call)                   \
+  do {                                                 \
+    if ((call).Faulted()) return (call).ReturnFault(); \
+  } while (false)
 
 // A method the platform does not implement yet: traced like any other call,
 // answering DDERR_UNSUPPORTED (the same code as E_NOTIMPL).

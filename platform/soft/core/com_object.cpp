@@ -50,7 +50,7 @@ HRESULT ComObject::QueryInterface(std::string_view interfaceName, REFIID iid, vo
   call.Arg("iid", GuidText(&iid));
   if (object == nullptr) return call.Return(E_POINTER);
   *object = nullptr;
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   IUnknown* found = InterfaceFor(iid);
   if (found == nullptr) return call.Return(E_NOINTERFACE);
   ++references_;

@@ -34,9 +34,9 @@ std::recursive_mutex* MutexOf(LPCRITICAL_SECTION section, const char* function) 
 extern "C" {
 
 BOOL WINAPI DisableThreadLibraryCalls(HMODULE module) {
-  soft::Call call("DisableThreadLibraryCalls");
+  soft::Call call("DisableThreadLibraryCalls", soft::Answer::Bool);
   call.Arg("module", soft::PresenceText(module));
-  if (call.Faulted()) return call.ReturnBoolFault();
+  SOFT_RETURN_IF_FAULTED(call);
   return call.ReturnBool(TRUE);
 }
 

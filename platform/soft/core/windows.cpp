@@ -77,9 +77,9 @@ void DestroyTestWindow(HWND window) {
 extern "C" {
 
 BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
-  soft::Call call("GetClientRect");
+  soft::Call call("GetClientRect", soft::Answer::Bool);
   call.Arg("window", soft::WindowText(window));
-  if (call.Faulted()) return call.ReturnBoolFault();
+  SOFT_RETURN_IF_FAULTED(call);
   const soft::TestWindow* found = soft::FindTestWindow(window);
   if (found == nullptr || rect == nullptr) return call.ReturnBool(FALSE);
   *rect = found->minimized ? RECT{0, 0, 0, 0} : RECT{0, 0, found->clientWidth, found->clientHeight};
@@ -88,9 +88,9 @@ BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
 }
 
 BOOL WINAPI ClientToScreen(HWND window, LPPOINT point) {
-  soft::Call call("ClientToScreen");
+  soft::Call call("ClientToScreen", soft::Answer::Bool);
   call.Arg("window", soft::WindowText(window));
-  if (call.Faulted()) return call.ReturnBoolFault();
+  SOFT_RETURN_IF_FAULTED(call);
   const soft::TestWindow* found = soft::FindTestWindow(window);
   if (found == nullptr || point == nullptr) return call.ReturnBool(FALSE);
   POINT given = *point;

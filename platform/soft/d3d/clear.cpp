@@ -59,7 +59,7 @@ HRESULT Device3D::Clear(DWORD count, LPD3DRECT rects, DWORD flags, D3DCOLOR colo
       .Arg("colour", Hex(color))
       .Arg("z", FloatText(z))
       .Arg("stencil", Decimal(stencil));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (flags == 0 || (flags & ~kEveryClearFlag) != 0 || (count != 0 && rects == nullptr))
     return call.Return(DDERR_INVALIDPARAMS);
 

@@ -50,7 +50,7 @@ Surface* Device3D::depthBuffer() const { return target_.depthSurface(); }
 HRESULT Device3D::GetCaps(LPD3DDEVICEDESC7 desc) {
   Call call(kInterfaceName, id(), "GetCaps");
   call.Arg("desc", PresenceText(desc));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (desc == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   *desc = caps_;
   return call.Return(D3D_OK);
@@ -58,7 +58,7 @@ HRESULT Device3D::GetCaps(LPD3DDEVICEDESC7 desc) {
 
 HRESULT Device3D::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context) {
   Call call(kInterfaceName, id(), "EnumTextureFormats");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (callback == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   int reported = 0;
   for (const DDPIXELFORMAT& format : textureFormats_) {
@@ -72,7 +72,7 @@ HRESULT Device3D::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, LPV
 
 HRESULT Device3D::BeginScene() {
   Call call(kInterfaceName, id(), "BeginScene");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (inScene_) return call.Return(D3DERR_SCENE_IN_SCENE);
   inScene_ = true;
   return call.Return(D3D_OK);
@@ -80,7 +80,7 @@ HRESULT Device3D::BeginScene() {
 
 HRESULT Device3D::EndScene() {
   Call call(kInterfaceName, id(), "EndScene");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (!inScene_) return call.Return(D3DERR_SCENE_NOT_IN_SCENE);
   inScene_ = false;
   return call.Return(D3D_OK);
@@ -88,7 +88,7 @@ HRESULT Device3D::EndScene() {
 
 HRESULT Device3D::GetDirect3D(LPDIRECT3D7* direct3d) {
   Call call(kInterfaceName, id(), "GetDirect3D");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (direct3d == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   // The reference handed out is the caller's to release.
   directDraw_.AddInternalReference();
@@ -99,7 +99,7 @@ HRESULT Device3D::GetDirect3D(LPDIRECT3D7* direct3d) {
 
 HRESULT Device3D::GetRenderTarget(LPDIRECTDRAWSURFACE7* surface) {
   Call call(kInterfaceName, id(), "GetRenderTarget");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (surface == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   target_.AddInternalReference();
   *surface = target_.version7();
@@ -113,7 +113,7 @@ HRESULT Device3D::GetRenderTarget(LPDIRECTDRAWSURFACE7* surface) {
 HRESULT Device3D::PreLoad(LPDIRECTDRAWSURFACE7 texture) {
   Call call(kInterfaceName, id(), "PreLoad");
   call.Arg("texture", ObjectText(texture));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   Surface* surface = Surface::From(texture);
   if (surface == nullptr || (surface->caps().dwCaps & DDSCAPS_TEXTURE) == 0 || !surface->IsManaged())
     return call.Return(DDERR_INVALIDPARAMS);
@@ -123,7 +123,7 @@ HRESULT Device3D::PreLoad(LPDIRECTDRAWSURFACE7 texture) {
 HRESULT Device3D::GetTexture(DWORD stage, LPDIRECTDRAWSURFACE7* texture) {
   Call call(kInterfaceName, id(), "GetTexture");
   call.Arg("stage", Decimal(stage));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (texture == nullptr || stage >= kTextureStageCount) return call.Return(DDERR_INVALIDPARAMS);
   Surface* bound = state_.texture(stage);
   if (bound != nullptr) bound->AddInternalReference();
@@ -135,7 +135,7 @@ HRESULT Device3D::GetTexture(DWORD stage, LPDIRECTDRAWSURFACE7* texture) {
 HRESULT Device3D::SetTexture(DWORD stage, LPDIRECTDRAWSURFACE7 texture) {
   Call call(kInterfaceName, id(), "SetTexture");
   call.Arg("stage", Decimal(stage)).Arg("texture", ObjectText(texture));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (stage >= kTextureStageCount) return call.Return(DDERR_INVALIDPARAMS);
   Surface* surface = nullptr;
   if (texture != nullptr) {

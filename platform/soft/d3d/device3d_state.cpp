@@ -296,7 +296,7 @@ D3DLIGHT7 DeviceState::DefaultLight() {
 HRESULT Device3D::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   Call call(kInterfaceName, id(), "SetRenderState");
   call.Arg("state", RenderStateText(state)).Arg("value", Hex(value));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (!DeviceState::IsRenderState(state)) return call.Return(DDERR_INVALIDPARAMS);
   state_.SetRenderState(state, value);
   return call.Return(D3D_OK);
@@ -305,7 +305,7 @@ HRESULT Device3D::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
 HRESULT Device3D::GetRenderState(D3DRENDERSTATETYPE state, LPDWORD value) {
   Call call(kInterfaceName, id(), "GetRenderState");
   call.Arg("state", RenderStateText(state));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (value == nullptr || !DeviceState::IsRenderState(state)) return call.Return(DDERR_INVALIDPARAMS);
   *value = state_.renderState(state);
   call.Arg("value", Hex(*value));
@@ -315,7 +315,7 @@ HRESULT Device3D::GetRenderState(D3DRENDERSTATETYPE state, LPDWORD value) {
 HRESULT Device3D::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) {
   Call call(kInterfaceName, id(), "SetTextureStageState");
   call.Arg("stage", Decimal(stage)).Arg("state", TextureStageStateText(state)).Arg("value", Hex(value));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (stage >= kTextureStageCount || !DeviceState::IsTextureStageState(state))
     return call.Return(DDERR_INVALIDPARAMS);
   state_.SetTextureStageState(stage, state, value);
@@ -325,7 +325,7 @@ HRESULT Device3D::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE sta
 HRESULT Device3D::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, LPDWORD value) {
   Call call(kInterfaceName, id(), "GetTextureStageState");
   call.Arg("stage", Decimal(stage)).Arg("state", TextureStageStateText(state));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (value == nullptr || stage >= kTextureStageCount || !DeviceState::IsTextureStageState(state))
     return call.Return(DDERR_INVALIDPARAMS);
   *value = state_.textureStageState(stage, state);
@@ -336,7 +336,7 @@ HRESULT Device3D::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE sta
 HRESULT Device3D::SetTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX matrix) {
   Call call(kInterfaceName, id(), "SetTransform");
   call.Arg("state", TransformStateText(state)).Arg("matrix", MatrixText(matrix));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (matrix == nullptr || !DeviceState::IsTransformState(state)) return call.Return(DDERR_INVALIDPARAMS);
   state_.SetTransform(state, *matrix);
   return call.Return(D3D_OK);
@@ -345,7 +345,7 @@ HRESULT Device3D::SetTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX matrix) 
 HRESULT Device3D::GetTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX matrix) {
   Call call(kInterfaceName, id(), "GetTransform");
   call.Arg("state", TransformStateText(state));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (matrix == nullptr || !DeviceState::IsTransformState(state)) return call.Return(DDERR_INVALIDPARAMS);
   *matrix = state_.transform(state);
   call.Arg("matrix", MatrixText(matrix));
@@ -356,7 +356,7 @@ HRESULT Device3D::GetTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX matrix) 
 HRESULT Device3D::MultiplyTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX matrix) {
   Call call(kInterfaceName, id(), "MultiplyTransform");
   call.Arg("state", TransformStateText(state)).Arg("matrix", MatrixText(matrix));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (matrix == nullptr || !DeviceState::IsTransformState(state)) return call.Return(DDERR_INVALIDPARAMS);
   state_.SetTransform(state, Multiply(*matrix, state_.transform(state)));
   return call.Return(D3D_OK);
@@ -366,7 +366,7 @@ HRESULT Device3D::SetViewport(LPD3DVIEWPORT7 viewport) {
   Call call(kInterfaceName, id(), "SetViewport");
   if (viewport != nullptr) AddViewportArgs(call, *viewport);
   else call.Arg("viewport", "null");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (viewport == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   // The viewport must lie within the render target.
   const uint64_t right = uint64_t{viewport->dwX} + viewport->dwWidth;
@@ -378,7 +378,7 @@ HRESULT Device3D::SetViewport(LPD3DVIEWPORT7 viewport) {
 
 HRESULT Device3D::GetViewport(LPD3DVIEWPORT7 viewport) {
   Call call(kInterfaceName, id(), "GetViewport");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (viewport == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   *viewport = state_.viewport();
   AddViewportArgs(call, *viewport);
@@ -389,7 +389,7 @@ HRESULT Device3D::SetMaterial(LPD3DMATERIAL7 material) {
   Call call(kInterfaceName, id(), "SetMaterial");
   if (material != nullptr) AddMaterialArgs(call, *material);
   else call.Arg("material", "null");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (material == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   state_.SetMaterial(*material);
   return call.Return(D3D_OK);
@@ -397,7 +397,7 @@ HRESULT Device3D::SetMaterial(LPD3DMATERIAL7 material) {
 
 HRESULT Device3D::GetMaterial(LPD3DMATERIAL7 material) {
   Call call(kInterfaceName, id(), "GetMaterial");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (material == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   *material = state_.material();
   AddMaterialArgs(call, *material);
@@ -409,7 +409,7 @@ HRESULT Device3D::SetLight(DWORD index, LPD3DLIGHT7 light) {
   call.Arg("index", Decimal(index));
   if (light != nullptr) AddLightArgs(call, *light);
   else call.Arg("light", "null");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (light == nullptr || LightTypeName(light->dltType) == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   state_.SetLight(index, *light);
   return call.Return(D3D_OK);
@@ -418,7 +418,7 @@ HRESULT Device3D::SetLight(DWORD index, LPD3DLIGHT7 light) {
 HRESULT Device3D::GetLight(DWORD index, LPD3DLIGHT7 light) {
   Call call(kInterfaceName, id(), "GetLight");
   call.Arg("index", Decimal(index));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   const LightSlot* slot = state_.light(index);
   if (light == nullptr || slot == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   *light = slot->light;
@@ -429,7 +429,7 @@ HRESULT Device3D::GetLight(DWORD index, LPD3DLIGHT7 light) {
 HRESULT Device3D::LightEnable(DWORD index, BOOL enable) {
   Call call(kInterfaceName, id(), "LightEnable");
   call.Arg("index", Decimal(index)).Arg("enable", BoolText(enable));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   state_.EnableLight(index, enable != FALSE);
   return call.Return(D3D_OK);
 }
@@ -437,7 +437,7 @@ HRESULT Device3D::LightEnable(DWORD index, BOOL enable) {
 HRESULT Device3D::GetLightEnable(DWORD index, BOOL* enabled) {
   Call call(kInterfaceName, id(), "GetLightEnable");
   call.Arg("index", Decimal(index));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   const LightSlot* slot = state_.light(index);
   if (enabled == nullptr || slot == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   *enabled = slot->enabled ? TRUE : FALSE;

@@ -42,7 +42,7 @@ ULONG Direct3D::Release() { return owner_.Release(kInterfaceName); }
 
 HRESULT Direct3D::EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback, LPVOID context) {
   Call call(kInterfaceName, owner_.id(), "EnumDevices");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (callback == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   int reported = 0;
   for (const DeviceSpec3D& device : owner_.adapter().devices) {
@@ -61,7 +61,7 @@ HRESULT Direct3D::EnumZBufferFormats(REFCLSID deviceGuid, LPD3DENUMPIXELFORMATSC
                                      LPVOID context) {
   Call call(kInterfaceName, owner_.id(), "EnumZBufferFormats");
   call.Arg("device", GuidText(&deviceGuid));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   const DeviceSpec3D* device = FindDevice(owner_.adapter(), deviceGuid);
   if (callback == nullptr || device == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   int reported = 0;
@@ -79,7 +79,7 @@ HRESULT Direct3D::CreateDevice(REFCLSID deviceGuid, LPDIRECTDRAWSURFACE7 renderT
   Call call(kInterfaceName, owner_.id(), "CreateDevice");
   call.Arg("guid", GuidText(&deviceGuid)).Arg("target", ObjectText(renderTarget));
   if (device != nullptr) *device = nullptr;
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (device == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   const DeviceSpec3D* spec = FindDevice(owner_.adapter(), deviceGuid);
   if (spec == nullptr) return call.Return(DDERR_INVALIDPARAMS);
@@ -100,7 +100,7 @@ HRESULT Direct3D::CreateDevice(REFCLSID deviceGuid, LPDIRECTDRAWSURFACE7 renderT
 // memory to take them out of.
 HRESULT Direct3D::EvictManagedTextures() {
   Call call(kInterfaceName, owner_.id(), "EvictManagedTextures");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   return call.Return(D3D_OK);
 }
 
@@ -115,7 +115,7 @@ HRESULT Direct3D::CreateVertexBuffer(LPD3DVERTEXBUFFERDESC desc, LPDIRECT3DVERTE
   }
   call.Arg("flags", Hex(flags));
   if (buffer != nullptr) *buffer = nullptr;
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (buffer == nullptr || desc == nullptr || desc->dwSize != sizeof(D3DVERTEXBUFFERDESC) ||
       desc->dwNumVertices > D3DMAXNUMVERTICES)
     return call.Return(DDERR_INVALIDPARAMS);

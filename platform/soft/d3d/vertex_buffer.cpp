@@ -69,7 +69,7 @@ IUnknown* VertexBuffer::InterfaceFor(REFIID iid) {
 HRESULT VertexBuffer::Lock(DWORD flags, LPVOID* data, LPDWORD size) {
   Call call(kInterfaceName, id(), "Lock");
   call.Arg("flags", FlagsText(flags, LockFlags()));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (data == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   if (optimized()) return call.Return(D3DERR_VERTEXBUFFEROPTIMIZED);
   if (locked_) return call.Return(D3DERR_VERTEXBUFFERLOCKED);
@@ -82,7 +82,7 @@ HRESULT VertexBuffer::Lock(DWORD flags, LPVOID* data, LPDWORD size) {
 
 HRESULT VertexBuffer::Unlock() {
   Call call(kInterfaceName, id(), "Unlock");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (!locked_) return call.Return(D3DERR_VERTEXBUFFERUNLOCKFAILED);
   locked_ = false;
   return call.Return(D3D_OK);
@@ -91,7 +91,7 @@ HRESULT VertexBuffer::Unlock() {
 HRESULT VertexBuffer::GetVertexBufferDesc(LPD3DVERTEXBUFFERDESC desc) {
   Call call(kInterfaceName, id(), "GetVertexBufferDesc");
   call.Arg("desc", SizedText(desc));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (desc == nullptr || desc->dwSize != sizeof(D3DVERTEXBUFFERDESC)) return call.Return(DDERR_INVALIDPARAMS);
   *desc = desc_;
   return call.Return(D3D_OK);
@@ -102,7 +102,7 @@ HRESULT VertexBuffer::GetVertexBufferDesc(LPD3DVERTEXBUFFERDESC desc) {
 HRESULT VertexBuffer::Optimize(LPDIRECT3DDEVICE7 device, DWORD flags) {
   Call call(kInterfaceName, id(), "Optimize");
   call.Arg("device", ObjectText(device)).Arg("flags", Hex(flags));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (Device3D::From(device) == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   if (locked_) return call.Return(D3DERR_VERTEXBUFFERLOCKED);
   if (optimized()) return call.Return(D3DERR_VERTEXBUFFEROPTIMIZED);

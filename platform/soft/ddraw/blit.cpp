@@ -141,7 +141,7 @@ HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface7* sourceInterface, LPRE
       .Arg("src", RectText(sourceRect))
       .Arg("flags", FlagsText(flags, BltFlags()))
       .Arg("fx", EffectsText(fx, flags));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
 
   Surface* source = nullptr;
   if (sourceInterface != nullptr) {
@@ -201,7 +201,7 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* sourceInterface,
       .Arg("source", ObjectText(sourceInterface))
       .Arg("src", RectText(sourceRect))
       .Arg("flags", FlagsText(flags, BltFastFlags()));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
 
   Surface* source = From(sourceInterface);
   if (source == nullptr) return call.Return(DDERR_INVALIDPARAMS);

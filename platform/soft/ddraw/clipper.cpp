@@ -39,7 +39,7 @@ ULONG Clipper::Facet::Release() { return owner_.Release(kInterfaceName); }
 HRESULT Clipper::Facet::SetHWnd(DWORD flags, HWND window) {
   Call call(kInterfaceName, owner_.id(), "SetHWnd");
   call.Arg("flags", FlagsText(flags, FlagTable{})).Arg("window", WindowText(window));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (flags != 0) return call.Return(DDERR_INVALIDPARAMS);
   if (window != nullptr && FindTestWindow(window) == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   owner_.window_ = window;
@@ -48,7 +48,7 @@ HRESULT Clipper::Facet::SetHWnd(DWORD flags, HWND window) {
 
 HRESULT Clipper::Facet::GetHWnd(HWND* window) {
   Call call(kInterfaceName, owner_.id(), "GetHWnd");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (window == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   *window = owner_.window_;
   call.Arg("window", WindowText(*window));

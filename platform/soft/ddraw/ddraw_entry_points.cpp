@@ -40,7 +40,7 @@ extern "C" {
 HRESULT WINAPI DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID context, DWORD flags) {
   soft::Call call("DirectDrawEnumerateExA");
   call.Arg("flags", soft::FlagsText(flags, soft::EnumerateFlags()));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (callback == nullptr) return call.Return(DDERR_INVALIDPARAMS);
 
   int reported = 0;
@@ -64,7 +64,7 @@ HRESULT WINAPI DirectDrawCreate(GUID FAR* guid, LPDIRECTDRAW FAR* directDraw, IU
   soft::Call call("DirectDrawCreate");
   call.Arg("guid", soft::CreationGuidText(guid));
   if (directDraw != nullptr) *directDraw = nullptr;
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (directDraw == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   if (outer != nullptr) return call.Return(CLASS_E_NOAGGREGATION);
   int adapterIndex = -1;
@@ -80,7 +80,7 @@ HRESULT WINAPI DirectDrawCreateEx(GUID FAR* guid, LPVOID* directDraw, REFIID iid
   soft::Call call("DirectDrawCreateEx");
   call.Arg("guid", soft::CreationGuidText(guid)).Arg("iid", soft::GuidText(&iid));
   if (directDraw != nullptr) *directDraw = nullptr;
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (directDraw == nullptr || iid != IID_IDirectDraw7) return call.Return(DDERR_INVALIDPARAMS);
   if (outer != nullptr) return call.Return(CLASS_E_NOAGGREGATION);
   int adapterIndex = -1;

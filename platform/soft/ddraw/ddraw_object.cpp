@@ -79,7 +79,7 @@ HRESULT DirectDraw::GetCaps(std::string_view interfaceName, LPDDCAPS driverCaps,
                             LPDDCAPS emulationCaps) {
   Call call(interfaceName, id(), "GetCaps");
   call.Arg("driverCaps", SizedText(driverCaps)).Arg("emulationCaps", SizedText(emulationCaps));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (driverCaps == nullptr && emulationCaps == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   if ((driverCaps != nullptr && driverCaps->dwSize != sizeof(DDCAPS)) ||
       (emulationCaps != nullptr && emulationCaps->dwSize != sizeof(DDCAPS)))
@@ -105,7 +105,7 @@ HRESULT DirectDraw::GetCaps(std::string_view interfaceName, LPDDCAPS driverCaps,
 HRESULT DirectDraw::GetDisplayMode(std::string_view interfaceName, LPDDSURFACEDESC2 desc) {
   Call call(interfaceName, id(), "GetDisplayMode");
   call.Arg("desc", SizedText(desc));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2))
     return call.Return(DDERR_INVALIDPARAMS);
   *desc = RuntimeOf(adapterIndex_).displayMode;
@@ -119,7 +119,7 @@ HRESULT DirectDraw::EnumDisplayModes(std::string_view interfaceName, DWORD flags
                                      LPDDENUMMODESCALLBACK2 callback) {
   Call call(interfaceName, id(), "EnumDisplayModes");
   call.Arg("flags", FlagsText(flags, EnumDisplayModesFlags())).Arg("template", SizedText(filter));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (callback == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   if (filter != nullptr && filter->dwSize != sizeof(DDSURFACEDESC2))
     return call.Return(DDERR_INVALIDPARAMS);
@@ -140,7 +140,7 @@ HRESULT DirectDraw::GetAvailableVidMem(std::string_view interfaceName, LPDDSCAPS
                                        LPDWORD total, LPDWORD free) {
   Call call(interfaceName, id(), "GetAvailableVidMem");
   call.Arg("caps", caps == nullptr ? "null" : FlagsText(caps->dwCaps, SurfaceCapsFlags()));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (caps == nullptr || (total == nullptr && free == nullptr))
     return call.Return(DDERR_INVALIDPARAMS);
   if (caps->dwCaps & DDSCAPS_SYSTEMMEMORY) return call.Return(DDERR_INVALIDCAPS);
@@ -160,7 +160,7 @@ HRESULT DirectDraw::GetAvailableVidMem(std::string_view interfaceName, LPDDSCAPS
 HRESULT DirectDraw::SetCooperativeLevel(std::string_view interfaceName, HWND window, DWORD flags) {
   Call call(interfaceName, id(), "SetCooperativeLevel");
   call.Arg("window", WindowText(window)).Arg("flags", FlagsText(flags, CooperativeLevelFlags()));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   // Separate focus and device windows are not modelled by this platform.
   if (flags & (DDSCL_SETFOCUSWINDOW | DDSCL_SETDEVICEWINDOW | DDSCL_CREATEDEVICEWINDOW))
     return call.Return(DDERR_UNSUPPORTED);
@@ -200,7 +200,7 @@ HRESULT DirectDraw::SetDisplayMode(std::string_view interfaceName, DWORD width, 
       .Arg("bpp", Decimal(bpp))
       .Arg("refresh", Decimal(refreshRate))
       .Arg("flags", FlagsText(flags, SetDisplayModeFlags()));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if ((flags & ~DWORD{DDSDM_STANDARDVGAMODE}) != 0) return call.Return(DDERR_INVALIDPARAMS);
   if (!exclusive()) return call.Return(DDERR_NOEXCLUSIVEMODE);
   // The adapter lists no standard VGA modes.
@@ -217,7 +217,7 @@ HRESULT DirectDraw::SetDisplayMode(std::string_view interfaceName, DWORD width, 
 
 HRESULT DirectDraw::RestoreDisplayMode(std::string_view interfaceName) {
   Call call(interfaceName, id(), "RestoreDisplayMode");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   const AdapterRuntime& runtime = RuntimeOf(adapterIndex_);
   if (runtime.exclusiveOwner != nullptr && runtime.exclusiveOwner != this)
     return call.Return(DDERR_NOEXCLUSIVEMODE);
@@ -237,7 +237,7 @@ HRESULT DirectDraw::CreateSurface(std::string_view interfaceName, LPDDSURFACEDES
   else
     DescribeRequest(call, *desc);
   if (surface != nullptr) *surface = nullptr;
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2) || surface == nullptr)
     return call.Return(DDERR_INVALIDPARAMS);
   if (outer != nullptr) return call.Return(CLASS_E_NOAGGREGATION);
@@ -253,7 +253,7 @@ HRESULT DirectDraw::CreateClipper(std::string_view interfaceName, DWORD flags, L
   Call call(interfaceName, id(), "CreateClipper");
   call.Arg("flags", FlagsText(flags, FlagTable{}));
   if (clipper != nullptr) *clipper = nullptr;
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (flags != 0 || clipper == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   if (outer != nullptr) return call.Return(CLASS_E_NOAGGREGATION);
   *clipper = (new Clipper)->asInterface();
@@ -266,7 +266,7 @@ HRESULT DirectDraw::CreatePalette(std::string_view interfaceName, DWORD flags, L
   Call call(interfaceName, id(), "CreatePalette");
   call.Arg("flags", FlagsText(flags, PaletteCapsFlags()));
   if (palette != nullptr) *palette = nullptr;
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (palette == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   if (outer != nullptr) return call.Return(CLASS_E_NOAGGREGATION);
   if (!cooperativeLevelSet_) return call.Return(DDERR_NOCOOPERATIVELEVELSET);

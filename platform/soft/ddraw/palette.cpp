@@ -51,7 +51,7 @@ ULONG Palette::Facet::Release() { return owner_.Release(kInterfaceName); }
 
 HRESULT Palette::Facet::GetCaps(LPDWORD caps) {
   Call call(kInterfaceName, owner_.id(), "GetCaps");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (caps == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   *caps = owner_.caps_;
   call.Arg("caps", FlagsText(*caps, PaletteCapsFlags()));
@@ -61,7 +61,7 @@ HRESULT Palette::Facet::GetCaps(LPDWORD caps) {
 HRESULT Palette::Facet::GetEntries(DWORD flags, DWORD base, DWORD count, LPPALETTEENTRY entries) {
   Call call(kInterfaceName, owner_.id(), "GetEntries");
   call.Arg("flags", FlagsText(flags, FlagTable{})).Arg("start", Decimal(base)).Arg("count", Decimal(count));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (flags != 0 || entries == nullptr || base > 256 || count > 256 - base)
     return call.Return(DDERR_INVALIDPARAMS);
   std::copy_n(owner_.entries_.begin() + base, count, entries);
@@ -71,7 +71,7 @@ HRESULT Palette::Facet::GetEntries(DWORD flags, DWORD base, DWORD count, LPPALET
 HRESULT Palette::Facet::SetEntries(DWORD flags, DWORD start, DWORD count, LPPALETTEENTRY entries) {
   Call call(kInterfaceName, owner_.id(), "SetEntries");
   call.Arg("flags", FlagsText(flags, FlagTable{})).Arg("start", Decimal(start)).Arg("count", Decimal(count));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (flags != 0 || entries == nullptr || start > 256 || count > 256 - start)
     return call.Return(DDERR_INVALIDPARAMS);
   std::copy_n(entries, count, owner_.entries_.begin() + start);
@@ -80,7 +80,7 @@ HRESULT Palette::Facet::SetEntries(DWORD flags, DWORD start, DWORD count, LPPALE
 
 HRESULT Palette::Facet::Initialize(LPDIRECTDRAW, DWORD, LPPALETTEENTRY) {
   Call call(kInterfaceName, owner_.id(), "Initialize");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   return call.Return(DDERR_ALREADYINITIALIZED);
 }
 

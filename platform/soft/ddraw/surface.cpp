@@ -366,7 +366,7 @@ HRESULT Surface::Create(DirectDraw& directDraw, const DDSURFACEDESC2& desc, Surf
 HRESULT Surface::AddAttachedSurface(IDirectDrawSurface7* attachmentInterface) {
   Call call(kInterfaceName, id(), "AddAttachedSurface");
   call.Arg("surface", ObjectText(attachmentInterface));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   Surface* attachment = From(attachmentInterface);
   if (attachment == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   if (attachment == this) return call.Return(DDERR_CANNOTATTACHSURFACE);
@@ -386,7 +386,7 @@ HRESULT Surface::AddAttachedSurface(IDirectDrawSurface7* attachmentInterface) {
 HRESULT Surface::DeleteAttachedSurface(DWORD flags, IDirectDrawSurface7* attachmentInterface) {
   Call call(kInterfaceName, id(), "DeleteAttachedSurface");
   call.Arg("flags", FlagsText(flags, FlagTable{})).Arg("surface", ObjectText(attachmentInterface));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (flags != 0) return call.Return(DDERR_INVALIDPARAMS);
   std::vector<Surface*> detached;
   if (attachmentInterface == nullptr) {
@@ -413,7 +413,7 @@ HRESULT Surface::GetAttachedSurface(LPDDSCAPS2 caps, IDirectDrawSurface7** found
   Call call(kInterfaceName, id(), "GetAttachedSurface");
   call.Arg("caps", caps == nullptr ? "null" : CapsText(*caps));
   if (found != nullptr) *found = nullptr;
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (caps == nullptr || found == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   Surface* attached = FindAttached(*caps);
   if (attached == nullptr) return call.Return(DDERR_NOTFOUND);
@@ -427,7 +427,7 @@ HRESULT Surface::GetAttachedSurface(LPDDSCAPS2 caps, IDirectDrawSurface7** found
 
 HRESULT Surface::GetCaps(LPDDSCAPS2 caps) {
   Call call(kInterfaceName, id(), "GetCaps");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (caps == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   *caps = caps_;
   call.Arg("caps", CapsText(caps_));
@@ -437,7 +437,7 @@ HRESULT Surface::GetCaps(LPDDSCAPS2 caps) {
 HRESULT Surface::GetSurfaceDesc(LPDDSURFACEDESC2 desc) {
   Call call(kInterfaceName, id(), "GetSurfaceDesc");
   call.Arg("desc", SizedText(desc));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2)) return call.Return(DDERR_INVALIDPARAMS);
   *desc = Describe();
   call.Arg("size", Decimal(width_) + "x" + Decimal(height_)).Arg("format", FormatText(format_));
@@ -447,7 +447,7 @@ HRESULT Surface::GetSurfaceDesc(LPDDSURFACEDESC2 desc) {
 HRESULT Surface::GetPixelFormat(LPDDPIXELFORMAT format) {
   Call call(kInterfaceName, id(), "GetPixelFormat");
   call.Arg("format", SizedText(format));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (format == nullptr || format->dwSize != sizeof(DDPIXELFORMAT)) return call.Return(DDERR_INVALIDPARAMS);
   *format = format_;
   call.Arg("is", FormatText(format_));
@@ -456,7 +456,7 @@ HRESULT Surface::GetPixelFormat(LPDDPIXELFORMAT format) {
 
 HRESULT Surface::GetDDInterface(LPVOID* directDraw) {
   Call call(kInterfaceName, id(), "GetDDInterface");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (directDraw == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   directDraw_.AddInternalReference();
   *directDraw = directDraw_.version7();
@@ -469,7 +469,7 @@ HRESULT Surface::GetDDInterface(LPVOID* directDraw) {
 HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE /*event*/) {
   Call call(kInterfaceName, id(), "Lock");
   call.Arg("rect", RectText(rect)).Arg("flags", FlagsText(flags, LockFlags()));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2)) return call.Return(DDERR_INVALIDPARAMS);
   if (rect != nullptr &&
       (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
@@ -488,7 +488,7 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE /*
 HRESULT Surface::Unlock(LPRECT rect) {
   Call call(kInterfaceName, id(), "Unlock");
   call.Arg("rect", RectText(rect));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (!locked_) return call.Return(DDERR_NOTLOCKED);
   locked_ = false;
   return call.Return(DD_OK);
@@ -497,7 +497,7 @@ HRESULT Surface::Unlock(LPRECT rect) {
 HRESULT Surface::GetDC(HDC* dc) {
   Call call(kInterfaceName, id(), "GetDC");
   if (dc != nullptr) *dc = nullptr;
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (dc == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   if (lost_) return call.Return(DDERR_SURFACELOST);
   if (dcOut_) return call.Return(DDERR_DCALREADYCREATED);
@@ -512,7 +512,7 @@ HRESULT Surface::GetDC(HDC* dc) {
 HRESULT Surface::ReleaseDC(HDC dc) {
   Call call(kInterfaceName, id(), "ReleaseDC");
   call.Arg("dc", DeviceContextText(dc));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (!dcOut_) return call.Return(DDERR_NODC);
   if (dc != dc_) return call.Return(DDERR_INVALIDPARAMS);
   dcOut_ = false;
@@ -525,7 +525,7 @@ HRESULT Surface::ReleaseDC(HDC dc) {
 HRESULT Surface::SetColorKey(DWORD flags, LPDDCOLORKEY key) {
   Call call(kInterfaceName, id(), "SetColorKey");
   call.Arg("flags", FlagsText(flags, ColorKeyFlags())).Arg("key", KeyText(key));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   constexpr DWORD kKinds = DDCKEY_SRCBLT | DDCKEY_DESTBLT | DDCKEY_SRCOVERLAY | DDCKEY_DESTOVERLAY;
   const DWORD kind = flags & kKinds;
   if ((flags & ~(kKinds | DDCKEY_COLORSPACE)) != 0 || kind == 0 || (kind & (kind - 1)) != 0)
@@ -546,7 +546,7 @@ HRESULT Surface::SetColorKey(DWORD flags, LPDDCOLORKEY key) {
 HRESULT Surface::GetColorKey(DWORD flags, LPDDCOLORKEY key) {
   Call call(kInterfaceName, id(), "GetColorKey");
   call.Arg("flags", FlagsText(flags, ColorKeyFlags()));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (key == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   // Only source keys are ever set here, so any other single kind has none.
   const bool otherKind = flags == DDCKEY_DESTBLT || flags == DDCKEY_SRCOVERLAY || flags == DDCKEY_DESTOVERLAY;
@@ -561,7 +561,7 @@ HRESULT Surface::GetColorKey(DWORD flags, LPDDCOLORKEY key) {
 HRESULT Surface::SetClipper(LPDIRECTDRAWCLIPPER clipperInterface) {
   Call call(kInterfaceName, id(), "SetClipper");
   call.Arg("clipper", ObjectText(clipperInterface));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   Clipper* clipper = nullptr;
   if (clipperInterface != nullptr) {
     clipper = Clipper::From(clipperInterface);
@@ -579,7 +579,7 @@ HRESULT Surface::SetClipper(LPDIRECTDRAWCLIPPER clipperInterface) {
 HRESULT Surface::GetClipper(LPDIRECTDRAWCLIPPER* clipper) {
   Call call(kInterfaceName, id(), "GetClipper");
   if (clipper != nullptr) *clipper = nullptr;
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (clipper == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   if (clipper_ == nullptr) return call.Return(DDERR_NOCLIPPERATTACHED);
   clipper_->AddInternalReference();
@@ -591,7 +591,7 @@ HRESULT Surface::GetClipper(LPDIRECTDRAWCLIPPER* clipper) {
 HRESULT Surface::SetPalette(LPDIRECTDRAWPALETTE paletteInterface) {
   Call call(kInterfaceName, id(), "SetPalette");
   call.Arg("palette", ObjectText(paletteInterface));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   Palette* palette = nullptr;
   if (paletteInterface != nullptr) {
     palette = Palette::From(paletteInterface);
@@ -610,7 +610,7 @@ HRESULT Surface::SetPalette(LPDIRECTDRAWPALETTE paletteInterface) {
 HRESULT Surface::GetPalette(LPDIRECTDRAWPALETTE* palette) {
   Call call(kInterfaceName, id(), "GetPalette");
   if (palette != nullptr) *palette = nullptr;
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if (palette == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   if (palette_ == nullptr) return call.Return(DDERR_NOPALETTEATTACHED);
   palette_->AddInternalReference();
@@ -623,13 +623,13 @@ HRESULT Surface::GetPalette(LPDIRECTDRAWPALETTE* palette) {
 
 HRESULT Surface::IsLostCall() {
   Call call(kInterfaceName, id(), "IsLost");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   return call.Return(lost_ ? DDERR_SURFACELOST : DD_OK);
 }
 
 HRESULT Surface::Restore() {
   Call call(kInterfaceName, id(), "Restore");
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   // The buffers and levels of a chain come back with their root.
   if (root_ != nullptr) return call.Return(DDERR_IMPLICITLYCREATED);
   if (IsPrimary()) {
@@ -647,7 +647,7 @@ HRESULT Surface::Restore() {
 HRESULT Surface::Flip(IDirectDrawSurface7* targetInterface, DWORD flags) {
   Call call(kInterfaceName, id(), "Flip");
   call.Arg("target", ObjectText(targetInterface)).Arg("flags", FlagsText(flags, FlipFlags()));
-  if (call.Faulted()) return call.ReturnFault();
+  SOFT_RETURN_IF_FAULTED(call);
   if ((caps_.dwCaps & DDSCAPS_FRONTBUFFER) == 0 || chain_.empty()) return call.Return(DDERR_NOTFLIPPABLE);
   Surface* target = nullptr;
   if (targetInterface != nullptr) {
