@@ -4,8 +4,8 @@
 #include <set>
 #include <unordered_map>
 
-#include "platform/soft/core/call.h"
 #include "platform/soft/control.h"
+#include "platform/soft/core/call.h"
 #include "platform/soft/names/readable.h"
 
 namespace soft {

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/soft/core/call.h"
 #include "platform/soft/control.h"
-#include "platform/soft/names/readable.h"
+#include "platform/soft/core/call.h"
 #include "platform/soft/core/test_windows.h"
+#include "platform/soft/names/readable.h"
 
 namespace soft {
 namespace {

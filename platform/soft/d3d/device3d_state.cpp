@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "platform/soft/core/call.h"
-#include "platform/soft/names/d3d_names.h"
 #include "platform/soft/d3d/device3d.h"
-#include "platform/soft/names/readable.h"
 #include "platform/soft/ddraw/surface.h"
+#include "platform/soft/names/d3d_names.h"
+#include "platform/soft/names/readable.h"
 
 namespace soft {
 namespace {

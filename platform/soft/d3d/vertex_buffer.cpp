@@ -1,9 +1,9 @@
 #include "platform/soft/d3d/vertex_buffer.h"
 
 #include "platform/soft/core/call.h"
-#include "platform/soft/names/ddraw_names.h"
-#include "platform/soft/ddraw/ddraw_object.h"
 #include "platform/soft/d3d/device3d.h"
+#include "platform/soft/ddraw/ddraw_object.h"
+#include "platform/soft/names/ddraw_names.h"
 #include "platform/soft/names/readable.h"
 
 namespace soft {

@@ -9,11 +9,11 @@
 
 #include "platform/soft/core/call.h"
 #include "platform/soft/ddraw/clipper.h"
-#include "platform/soft/names/ddraw_names.h"
 #include "platform/soft/ddraw/palette.h"
 #include "platform/soft/ddraw/pixel_format.h"
-#include "platform/soft/names/readable.h"
 #include "platform/soft/ddraw/surface.h"
+#include "platform/soft/names/ddraw_names.h"
+#include "platform/soft/names/readable.h"
 
 namespace soft {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "platform/soft/core/call.h"
 #include "platform/soft/core/machine_state.h"
-#include "platform/soft/names/readable.h"
 #include "platform/soft/core/test_windows.h"
+#include "platform/soft/names/readable.h"
 
 namespace soft {
 

@@ -4,6 +4,7 @@
 
 #include "platform/soft/core/call.h"
 #include "platform/soft/ddraw/ddraw_object.h"
+#include "platform/soft/names/ddraw_names.h"
 #include "platform/soft/names/readable.h"
 
 namespace soft {

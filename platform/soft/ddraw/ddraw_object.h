@@ -11,8 +11,8 @@
 #pragma once
 
 #include "platform/soft/core/com_object.h"
-#include "platform/soft/d3d/direct3d.h"
 #include "platform/soft/core/machine_state.h"
+#include "platform/soft/d3d/direct3d.h"
 
 namespace soft {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/soft/core/call.h"
-#include "platform/soft/names/ddraw_names.h"
 #include "platform/soft/ddraw/ddraw_object.h"
+#include "platform/soft/names/ddraw_names.h"
 #include "platform/soft/names/readable.h"
 
 namespace soft {

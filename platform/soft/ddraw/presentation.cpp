@@ -6,10 +6,10 @@
 
 #include "platform/soft/control.h"
 #include "platform/soft/core/machine_state.h"
+#include "platform/soft/core/test_windows.h"
 #include "platform/soft/ddraw/palette.h"
 #include "platform/soft/ddraw/pixel_format.h"
 #include "platform/soft/ddraw/surface.h"
-#include "platform/soft/core/test_windows.h"
 
 namespace soft {
 namespace {

@@ -7,12 +7,12 @@
 #include <cstdint>
 
 #include "platform/soft/core/call.h"
-#include "platform/soft/ddraw/clipper.h"
-#include "platform/soft/names/ddraw_names.h"
-#include "platform/soft/ddraw/ddraw_object.h"
 #include "platform/soft/core/machine_state.h"
+#include "platform/soft/ddraw/clipper.h"
+#include "platform/soft/ddraw/ddraw_object.h"
 #include "platform/soft/ddraw/palette.h"
 #include "platform/soft/ddraw/pixel_format.h"
+#include "platform/soft/names/ddraw_names.h"
 #include "platform/soft/names/readable.h"
 
 namespace soft {

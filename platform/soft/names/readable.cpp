@@ -4,6 +4,7 @@
 
 #include "platform/soft/core/com_object.h"
 #include "platform/soft/core/test_windows.h"
+#include "platform/soft/names/guid_names.h"
 
 namespace soft {
 
@@ -14,6 +15,10 @@ std::string Hex(DWORD value) {
 }
 
 std::string Decimal(long long value) { return std::to_string(value); }
+
+std::string NameOrDecimal(const char* name, DWORD value) {
+  return name != nullptr ? std::string(name) : Decimal(value);
+}
 
 std::string FlagsText(DWORD value, FlagTable names) {
   if (value == 0) return "0";
@@ -76,5 +81,51 @@ std::string WindowText(HWND window) {
 }
 
 std::string PresenceText(const void* pointer) { return pointer == nullptr ? "null" : "set"; }
+
+std::string BoolText(BOOL value) { return value ? "TRUE" : "FALSE"; }
+
+std::string FloatText(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
+
+std::string ColorValueText(const D3DCOLORVALUE& color) {
+  return "{" + FloatText(color.r) + "," + FloatText(color.g) + "," + FloatText(color.b) + "," +
+         FloatText(color.a) + "}";
+}
+
+std::string VectorText(const D3DVECTOR& vector) {
+  return "{" + FloatText(vector.x) + "," + FloatText(vector.y) + "," + FloatText(vector.z) + "}";
+}
+
+std::string MatrixText(const D3DMATRIX* matrix) {
+  if (matrix == nullptr) return "null";
+  const float rows[4][4] = {{matrix->_11, matrix->_12, matrix->_13, matrix->_14},
+                            {matrix->_21, matrix->_22, matrix->_23, matrix->_24},
+                            {matrix->_31, matrix->_32, matrix->_33, matrix->_34},
+                            {matrix->_41, matrix->_42, matrix->_43, matrix->_44}};
+  std::string text = "{";
+  for (int row = 0; row < 4; ++row) {
+    if (row > 0) text += ',';
+    text += '{';
+    for (int column = 0; column < 4; ++column) {
+      if (column > 0) text += ',';
+      text += FloatText(rows[row][column]);
+    }
+    text += '}';
+  }
+  return text + "}";
+}
+
+std::string D3DRectsText(DWORD count, const D3DRECT* rects) {
+  if (rects == nullptr) return "null";
+  std::string text;
+  for (DWORD i = 0; i < count; ++i) {
+    text += "{" + std::to_string(rects[i].x1) + "," + std::to_string(rects[i].y1) + "," +
+            std::to_string(rects[i].x2) + "," + std::to_string(rects[i].y2) + "}";
+  }
+  return text.empty() ? "{}" : text;
+}
 
 }  // namespace soft
