@@ -1,6 +1,7 @@
 #include <cstring>
 
-#include "module/adapter_table.h"
+#include "device/adapter_records.h"
+#include "support/memory.h"
 
 DisplayMode ToDisplayMode(const DDSURFACEDESC2& mode) {
   const bool hasMasks = mode.dwFlags != 0;
@@ -41,4 +42,14 @@ AdapterRecord::~AdapterRecord() { MemFree(description); }
 
 GUID* DriverGuidOf(AdapterRecord& adapter) {
   return adapter.isPrimary ? nullptr : &adapter.driverGuid;
+}
+
+DeviceRecord* ChooseDeviceRecord(AdapterTableArray* table, int32_t adapterIndex) {
+  if (table == nullptr || !table->Contains(adapterIndex)) return nullptr;
+  DynArray<DeviceRecord>& devices = (*table)[adapterIndex].devices;
+  if (devices.count == 2) {
+    for (int32_t index = 0; index < 2; ++index)
+      if (devices[index].deviceGuid == IID_IDirect3DTnLHalDevice) return &devices[index];
+  }
+  return devices.count > 0 ? &devices[0] : nullptr;
 }

@@ -1,13 +1,18 @@
 // The library's device: the one implementation of CGFXDevice, driving
-// DirectDraw 7 and Direct3D 7 for one adapter. Each operation lives in the
-// file of its concern (device/startup.cpp, pipeline/render_states.cpp, ...).
+// DirectDraw 7 and Direct3D 7 for one adapter. Its state is the composition
+// of one struct per concern; each operation lives in the file of its concern
+// (device/startup.cpp, resources/texture_records.cpp,
+// pipeline/render_states.cpp, ...).
 #pragma once
 
 #include <cstdint>
 
+#include "device/device_state.h"
 #include "device/gfx_device.h"
-#include "module/adapter_table.h"
+#include "pipeline/pipeline_state.h"
 #include "platform/platform.h"
+#include "resources/resource_state.h"
+#include "support/step_sequence.h"
 
 class CGFXD3DDevice final : public CGFXDevice {
  public:
@@ -193,136 +198,55 @@ class CGFXD3DDevice final : public CGFXDevice {
   // Not part of the engine's interface.
   /* 172 */ virtual void DrawTestQuad();
 
-  // The 3D device of the adapter that start-up and the capability queries
-  // use: the T&L HAL device when the adapter offers two. Null for an index
-  // outside the table or an adapter without an accepted 3D device.
-  DeviceRecord* ChooseDeviceRecord(int32_t adapterIndex);
+  // The device's state by concern, each with its fields under their own
+  // names; values are those after construction.
+  DisplayState display;
+  PresentationState presentation;
+  GammaState gamma;
+  TextureState textures;
+  VertexBufferState vertexBuffers;
+  TransformState transforms;
+  RenderStateCache renderStates;
+  FogState fog;
+  LightState lights;
+  MaterialState materials;
+  ProjectionBuffers projection;
 
-  // Fields, in the order of the object's layout. Values are those after
-  // construction; start-up and the operations of each concern change them.
-  bool m_enable3D = true;
-  int32_t m_bufferCount = -1;
-  AdapterTableArray* m_adapterTable = nullptr;
-  int32_t m_adapterIndex = 0;
-  bool m_fullScreen = false;
-  HWND m_window = nullptr;
-  TextureFormatList m_textureFormats{nullptr, 0};
-  Matrix43 m_cameraMatrix = kIdentity43;
-  Matrix43 m_cameraScaledMatrix = kIdentity43;
-  Matrix43 m_sentWorldMatrix = kIdentity43;
-  Matrix43 m_objectToCameraMatrix = kIdentity43;
-  bool m_objectToCameraStale = true;
-  IDirectDraw7* m_directDraw = nullptr;
-  DDSURFACEDESC2 m_primaryDesc{};
-  IDirectDrawSurface7* m_primarySurface = nullptr;
-  IDirectDrawSurface7* m_backBuffer = nullptr;
-  IDirectDrawGammaControl* m_gammaControl = nullptr;
-  IDirect3D7* m_direct3D = nullptr;
-  IDirect3DDevice7* m_d3dDevice = nullptr;
-  IDirectDrawSurface7* m_zBuffer = nullptr;
-  MaterialRecord* m_selectedMaterial = nullptr;
-  DDSURFACEDESC2 m_desktopMode{};
-  LightRecord* m_lightList = nullptr;
-  uint32_t m_nextLightIndex = 0;
-  int32_t m_defaultMipLevels = 1;
-  int32_t m_textureFilter = 0;
-  TextureRecord* m_backBufferTexture = nullptr;
-  int32_t m_zBias = 0;
-  uint32_t m_projectCapacity = 0;
-  IDirect3DVertexBuffer7* m_projectSourceBuffer = nullptr;
-  IDirect3DVertexBuffer7* m_projectResultBuffer = nullptr;
-  int32_t m_textureAddressMode = 0;
-  int32_t m_shadeMode = 1;
-  int32_t m_fillMode = 2;
-  int32_t m_cullMode = 1;
-  FogParameters m_fogParameters{1.0f, 100.0f, 0.0f, 0.0f, 0.0f};
-  uint8_t m_specularEnabled = 0;
-  uint8_t m_fogEnabled = 0;
-  uint8_t m_ditherEnabled = 1;
-  uint8_t m_perspectiveCorrection = 1;
-  uint8_t m_colorKeyEnabled = 0;
-  uint8_t m_alphaBlendEnabled = 0;
-  uint8_t m_ambientEnabled = 1;
-  uint32_t m_ambientColor = 0;
-  bool m_textureFilterStale = true;
-  DisplayModeList m_displayModes;
-  RECT m_renderRect = kUnsetRect;
-  RECT m_windowRect = kUnsetRect;
-  SurfaceInfo m_surfaceInfoA{};
-  SurfaceInfo m_surfaceInfoC{};
-  SurfaceInfo m_surfaceInfoB{};
-  ViewportDesc m_viewport{};
-  float m_nearPlane = 1.0f;
-  float m_defaultFarPlane = 400.0f;
-  Matrix43 m_localMatrix = kIdentity43;
-  Matrix43 m_worldMatrix = kIdentity43;
-  bool m_worldSent = false;
-  bool m_localMatrixEnabled = false;
-  uint8_t m_zBufferEnabled = 1;
-  uint8_t m_zWriteEnabled = 1;
-  int32_t m_blendMode = 0;
-  TextureRecord* m_boundTexture = nullptr;
-  float m_zoom = 1.0f;
-  float m_frustumPlanes[4][4]{};
-  float m_frustumNormals[4][4]{};
-  bool m_frustumPlanesEnabled = false;
-  bool m_frustumAnglesStale = true;
-  uint8_t m_stencilEnabled = 0;
-  uint32_t m_stencilBitDepth = 0;
-  StencilParameters m_stencilParameters{7, 0xFFFFFFFFu, 0, 0, 0, 0};
-  uint8_t m_alphaTestEnabled = 0;
-  float m_alphaReference = 1.0f;
-  int32_t m_alphaFunction = 7;
-  int32_t m_blendMatrixCount = 0;
-  Matrix43 m_blendMatrices[2]{kIdentity43, kIdentity43};
-  uint8_t m_antialiasEnabled = 0;
-  bool m_started = false;
-  int32_t m_magFilterState = -1;
-  int32_t m_minFilterState = -1;
-  int32_t m_mipFilterState = -1;
-  bool m_lightingEnabled = true;
-  bool m_surfacesLost = true;
-  bool m_hardwareTransform = false;
-  int32_t m_clipperCount = 0;
-  D3DMATRIX m_viewTransform = kIdentity44;
-  D3DMATRIX m_projectionTransform = kIdentity44;
-  D3DMATRIX m_screenTransform = kIdentity44;
-  bool m_screenTransformStale = true;
-  uint8_t m_vsyncEnabled = 1;
-  bool m_antialiasHint = false;
-  VertexBufferRecord* m_vertexBufferList = nullptr;
+  // The 3D-device record of this device's adapter; null without one.
+  DeviceRecord* ChosenDevice() const;
 
   // Steps shared by start-up, the window rebuild and the mode switch; open
   // to tests, which drive the variants whose callers come later.
   enum class InitialStateVariant { StartUp, Restore, ModeSwitch };
-  enum class VertexBufferListAfterRelease { Emptied, Kept };
 
-  void ResetStartupCaches();
-  bool CheckWindowedRendering();
-  static RECT ClientToScreenRect(HWND window, const RECT& rect);
-  static RECT ScreenClientRect(HWND window);
+  void ResetStartupState();
+  HRESULT CheckWindowedRendering();
   DWORD DescribePrimarySurface();
   void ApplyAntialiasHint(const DisplayMode& mode);
-  bool CreatePresentationSurfaces(const DisplayMode& mode, HWND window, bool ok);
-  bool ObtainGammaControl();
-  bool CreateBackBuffer(bool ok);
-  bool AttachWindowClipper(HWND window);
-  bool ChooseDepthFormat(const DisplayMode& mode, bool stencilWanted, DDPIXELFORMAT& format);
-  bool Build3DDevice(const DDPIXELFORMAT& depthFormat);
-  bool SetInitialViewport(bool ok);
+  void CreatePresentationSurfaces(StepSequence& steps, const DisplayMode& mode, HWND window);
+  HRESULT ObtainGammaControl();
+  void UsePrimaryAsBackBuffer();
+  HRESULT CreateBackBuffer();
+  HRESULT AttachWindowClipper(HWND window);
+  bool ChooseDepthFormat(const DisplayMode& mode, DDPIXELFORMAT& format);
+  HRESULT Build3DDevice(const DDPIXELFORMAT& depthFormat);
+  void SetInitialViewport(StepSequence& steps);
   bool ApplyInitialState(InitialStateVariant variant, bool ready);
-  bool SendDefaultRenderStates();
-  bool SendRenderState(D3DRENDERSTATETYPE state, DWORD value);
 
-  void ReleaseDeviceObjects(VertexBufferListAfterRelease list);
+  // Taking down what start-up made, in the order shutdown and release share.
+  void EvictAndReleaseVertexBuffers();
+  void DetachDepthBuffer();
+  void LeaveFullScreen();
   void FreeBackBufferTexture();
+  void ResetMaterialAndAmbient();
+  void ReleaseProjectionBuffers();
+  void ReleaseSurfacesAndDevice();
+  void ReleaseDirectDraw();
+  void ReleaseStartupObjects();
+
   bool HasSeparateBackBuffer() const;
   bool DriverHasCaps2(DWORD bit);
 
  private:
   void ReleaseTemporaryDirectDraw(IDirectDraw* temporary);
-
-  static constexpr Matrix43 kIdentity43{{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}};
-  static constexpr RECT kUnsetRect{0x70000000, 0x70000000, -0x70000000, -0x70000000};
-  static const D3DMATRIX kIdentity44;
 };

@@ -38,9 +38,9 @@ void ListAdapterDisplayModes(IDirectDraw7* directDraw, DisplayModeList& list) {
   if (listing.outOfMemory) throw listing.failure;
 }
 
-DisplayModeList* CGFXD3DDevice::GetDisplayModes() { return &m_displayModes; }
+DisplayModeList* CGFXD3DDevice::GetDisplayModes() { return &display.m_displayModes; }
 
 DisplayModeList* CGFXD3DDevice::GetDeviceDisplayModes() {
-  DeviceRecord* device = ChooseDeviceRecord(m_adapterIndex);
+  DeviceRecord* device = ChosenDevice();
   return device != nullptr ? &device->modes : &noDisplayModes;
 }

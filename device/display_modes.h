@@ -1,7 +1,7 @@
 // The two display-mode lists a device hands the engine.
 #pragma once
 
-#include "module/adapter_table.h"
+#include "device/adapter_records.h"
 
 // Appends every mode of the adapter deeper than 8 bits, in DirectDraw's
 // order, duplicates included. A failed enumeration leaves the list as far as

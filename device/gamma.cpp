@@ -2,10 +2,10 @@
 #include "device/d3d_device.h"
 
 bool CGFXD3DDevice::DriverHasCaps2(DWORD bit) {
-  if (!m_fullScreen || m_directDraw == nullptr) return false;
+  if (!display.m_fullScreen || display.m_directDraw == nullptr) return false;
   DDCAPS caps{};
   caps.dwSize = sizeof caps;
-  return SUCCEEDED(m_directDraw->GetCaps(&caps, nullptr)) && (caps.dwCaps2 & bit) != 0;
+  return SUCCEEDED(display.m_directDraw->GetCaps(&caps, nullptr)) && (caps.dwCaps2 & bit) != 0;
 }
 
 bool CGFXD3DDevice::IsGammaSupported() { return DriverHasCaps2(DDCAPS2_PRIMARYGAMMA); }
@@ -13,12 +13,12 @@ bool CGFXD3DDevice::IsGammaSupported() { return DriverHasCaps2(DDCAPS2_PRIMARYGA
 bool CGFXD3DDevice::IsGammaCalibrationSupported() { return DriverHasCaps2(DDCAPS2_CANCALIBRATEGAMMA); }
 
 bool CGFXD3DDevice::SetGammaRamp(const DDGAMMARAMP* ramp, bool calibrate) {
-  if (!IsGammaSupported() || m_gammaControl == nullptr || ramp == nullptr) return false;
+  if (!IsGammaSupported() || gamma.m_gammaControl == nullptr || ramp == nullptr) return false;
   const DWORD flags = calibrate && IsGammaCalibrationSupported() ? DDSGR_CALIBRATE : 0;
-  return SUCCEEDED(m_gammaControl->SetGammaRamp(flags, const_cast<DDGAMMARAMP*>(ramp)));
+  return SUCCEEDED(gamma.m_gammaControl->SetGammaRamp(flags, const_cast<DDGAMMARAMP*>(ramp)));
 }
 
 bool CGFXD3DDevice::GetGammaRamp(DDGAMMARAMP* out) {
-  if (!IsGammaSupported() || m_gammaControl == nullptr || out == nullptr) return false;
-  return SUCCEEDED(m_gammaControl->GetGammaRamp(0, out));
+  if (!IsGammaSupported() || gamma.m_gammaControl == nullptr || out == nullptr) return false;
+  return SUCCEEDED(gamma.m_gammaControl->GetGammaRamp(0, out));
 }

@@ -12,7 +12,8 @@
 #include <cstdint>
 
 #include "device/surface_info.h"
-#include "module/adapter_table.h"
+#include "device/adapter_records.h"
+#include "pipeline/draw_types.h"
 #include "pipeline/light_types.h"
 #include "pipeline/material_types.h"
 #include "pipeline/state_types.h"

@@ -92,54 +92,50 @@ static_assert(std::size(kStageZeroSetup) == 6);
 
 }  // namespace
 
-// Stops at the first failing call.
-bool CGFXD3DDevice::SendDefaultRenderStates() {
-  for (const RenderStateValue& row : kDefaultRenderStates)
-    if (FAILED(m_d3dDevice->SetRenderState(row.state, row.value))) return false;
-  return true;
-}
-
-bool CGFXD3DDevice::SendRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-  return SUCCEEDED(m_d3dDevice->SetRenderState(state, value));
-}
-
+// Each call is made only while every earlier one succeeded.
 bool CGFXD3DDevice::ApplyInitialState(InitialStateVariant variant, bool ready) {
-  bool ok = ready && SendDefaultRenderStates();
-  ok = ok && SendRenderState(D3DRENDERSTATE_FILLMODE, MapFillMode(GetFillMode()));
-  ok = ok && SendRenderState(D3DRENDERSTATE_CULLMODE, MapCullMode(GetCullMode()));
-  ok = ok && SendRenderState(D3DRENDERSTATE_SHADEMODE, MapShadeMode(GetShadeMode()));
-  for (const StageStateValue& row : kStageZeroSetup)
-    ok = ok && SUCCEEDED(m_d3dDevice->SetTextureStageState(0, row.state, row.value));
-  ok = ok && SendRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-  ok = ok && SendRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  ok = ok && SendRenderState(D3DRENDERSTATE_ZVISIBLE, 0);
-  ok = ok && SendRenderState(D3DRENDERSTATE_SPECULARENABLE, IsSpecularEnabled());
-  ok = ok && SUCCEEDED(m_d3dDevice->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_WRAP));
-  ok = ok && SendRenderState(D3DRENDERSTATE_COLORKEYENABLE, IsColorKeyEnabled());
-  ok = ok && SendRenderState(D3DRENDERSTATE_DITHERENABLE, IsDitherEnabled());
-  ok = ok && SendRenderState(D3DRENDERSTATE_COLORVERTEX, 0);
-  ok = ok && SendRenderState(D3DRENDERSTATE_NORMALIZENORMALS, 0);
-  const bool stateResult = ok;
+  IDirect3DDevice7* device = display.m_d3dDevice;
+  const auto renderState = [&](D3DRENDERSTATETYPE state, DWORD value) {
+    return [=] { return device->SetRenderState(state, value); };
+  };
+  const auto stageState = [&](D3DTEXTURESTAGESTATETYPE state, DWORD value) {
+    return [=] { return device->SetTextureStageState(0, state, value); };
+  };
 
-  m_stencilParameters = StencilParameters{7, 0, 0, 0, 0, 0};
+  StepSequence steps;
+  steps.Record(ready);
+  for (const RenderStateValue& row : kDefaultRenderStates) steps.Run(renderState(row.state, row.value));
+  steps.Run(renderState(D3DRENDERSTATE_FILLMODE, MapFillMode(GetFillMode())));
+  steps.Run(renderState(D3DRENDERSTATE_CULLMODE, MapCullMode(GetCullMode())));
+  steps.Run(renderState(D3DRENDERSTATE_SHADEMODE, MapShadeMode(GetShadeMode())));
+  for (const StageStateValue& row : kStageZeroSetup) steps.Run(stageState(row.state, row.value));
+  steps.Run(renderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA));
+  steps.Run(renderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA));
+  steps.Run(renderState(D3DRENDERSTATE_ZVISIBLE, 0));
+  steps.Run(renderState(D3DRENDERSTATE_SPECULARENABLE, IsSpecularEnabled()));
+  steps.Run(stageState(D3DTSS_ADDRESS, D3DTADDRESS_WRAP));
+  steps.Run(renderState(D3DRENDERSTATE_COLORKEYENABLE, IsColorKeyEnabled()));
+  steps.Run(renderState(D3DRENDERSTATE_DITHERENABLE, IsDitherEnabled()));
+  steps.Run(renderState(D3DRENDERSTATE_COLORVERTEX, 0));
+  steps.Run(renderState(D3DRENDERSTATE_NORMALIZENORMALS, 0));
 
-  bool materialAllowed = stateResult;
+  renderStates.m_stencilParameters = StencilParameters{CompareFunction::Always, 0, 0, StencilOperation::Keep,
+                                                       StencilOperation::Keep, StencilOperation::Keep};
+
   if (variant != InitialStateVariant::Restore) {
     DWORD lighting = 0;
-    const bool read = stateResult && SUCCEEDED(m_d3dDevice->GetRenderState(D3DRENDERSTATE_LIGHTING, &lighting));
-    m_lightingEnabled = read && lighting != 0;
-    materialAllowed = read;
+    steps.Run([&] { return device->GetRenderState(D3DRENDERSTATE_LIGHTING, &lighting); });
+    renderStates.m_lightingEnabled = steps.ok() && lighting != 0;
   }
 
   D3DMATERIAL7 material = DefaultMaterial();
-  const bool materialSent = materialAllowed && SUCCEEDED(m_d3dDevice->SetMaterial(&material));
-  m_zBufferEnabled = materialSent;
+  steps.Run([&] { return device->SetMaterial(&material); });
+  renderStates.m_zBufferEnabled = steps.ok();
+  if (variant == InitialStateVariant::StartUp) return steps.ok();
 
-  if (variant == InitialStateVariant::StartUp) return materialSent;
-  bool lightsOk = materialSent;
-  for (LightRecord* light = m_lightList; light != nullptr && lightsOk; light = light->next) {
-    lightsOk = SUCCEEDED(m_d3dDevice->SetLight(light->index, &light->light));
-    lightsOk = lightsOk && SUCCEEDED(m_d3dDevice->LightEnable(light->index, light->enabled != 0 ? TRUE : FALSE));
+  for (LightRecord* light = lights.m_lightList; light != nullptr && steps.ok(); light = light->next) {
+    steps.Run([&] { return device->SetLight(light->index, &light->light); });
+    steps.Run([&] { return device->LightEnable(light->index, light->enabled != 0 ? TRUE : FALSE); });
   }
-  return lightsOk;
+  return steps.ok();
 }

@@ -5,51 +5,94 @@
 #include "device/d3d_device.h"
 
 void CGFXD3DDevice::Shutdown() {
-  m_surfacesLost = true;
-  m_antialiasEnabled = 0;
-  m_nextLightIndex = 0;
-  m_clipperCount = 0;
-  ReleaseDeviceObjects(VertexBufferListAfterRelease::Emptied);
-  ReleaseField(m_direct3D);
-  ReleaseField(m_directDraw);
-  m_started = false;
-  m_antialiasHint = false;
-}
-
-void CGFXD3DDevice::ReleaseDisplayResources() {
-  m_nextLightIndex = 0;
-  ReleaseDeviceObjects(VertexBufferListAfterRelease::Kept);
-  m_antialiasHint = false;
-}
-
-// What both operations release: managed textures, hardware vertex buffers,
-// the depth attachment, full screen, the back-buffer record, the projection
-// buffers, the surfaces and the 3D device.
-void CGFXD3DDevice::ReleaseDeviceObjects(VertexBufferListAfterRelease list) {
-  if (m_direct3D != nullptr) {
-    m_direct3D->EvictManagedTextures();
-    if (m_hardwareTransform)
-      for (VertexBufferRecord* record = m_vertexBufferList; record != nullptr; record = record->next)
-        ReleaseField(record->buffer);
-    if (list == VertexBufferListAfterRelease::Emptied) m_vertexBufferList = nullptr;
+  presentation.m_surfacesLost = true;
+  renderStates.m_antialiasEnabled = 0;
+  lights.m_nextLightIndex = 0;
+  presentation.m_clipperCount = 0;
+  if (display.m_direct3D != nullptr) {
+    EvictAndReleaseVertexBuffers();
+    vertexBuffers.m_vertexBufferList = nullptr;
   }
-  if (m_zBuffer != nullptr && m_backBuffer != nullptr) m_backBuffer->DeleteAttachedSurface(0, m_zBuffer);
-  if (m_fullScreen && m_directDraw != nullptr) {
-    m_directDraw->SetCooperativeLevel(m_window, DDSCL_NORMAL);
-    m_directDraw->RestoreDisplayMode();
-  }
+  DetachDepthBuffer();
+  LeaveFullScreen();
   FreeBackBufferTexture();
-  m_selectedMaterial = nullptr;
-  m_ambientEnabled = 1;
-  m_ambientColor = 0;
-  if (m_projectCapacity != 0) {
-    ReleaseField(m_projectSourceBuffer);
-    ReleaseField(m_projectResultBuffer);
-    m_projectCapacity = 0;
-  }
-  ReleaseField(m_gammaControl);
-  ReleaseField(m_d3dDevice);
-  ReleaseField(m_zBuffer);
-  ReleaseField(m_backBuffer);
-  ReleaseField(m_primarySurface);
+  ResetMaterialAndAmbient();
+  ReleaseProjectionBuffers();
+  ReleaseSurfacesAndDevice();
+  ReleaseDirectDraw();
+  display.m_started = false;
+  display.m_antialiasHint = false;
+}
+
+// As Shutdown, but DirectDraw and Direct3D stay, the vertex-buffer records
+// stay listed, and the flags the engine reads keep their values.
+void CGFXD3DDevice::ReleaseDisplayResources() {
+  lights.m_nextLightIndex = 0;
+  if (display.m_direct3D != nullptr) EvictAndReleaseVertexBuffers();
+  DetachDepthBuffer();
+  LeaveFullScreen();
+  FreeBackBufferTexture();
+  ResetMaterialAndAmbient();
+  ReleaseProjectionBuffers();
+  ReleaseSurfacesAndDevice();
+  display.m_antialiasHint = false;
+}
+
+// What a second start-up lets go of before it starts again: the platform
+// objects of the first, not the engine's requests, lights or records.
+void CGFXD3DDevice::ReleaseStartupObjects() {
+  DetachDepthBuffer();
+  LeaveFullScreen();
+  FreeBackBufferTexture();
+  ReleaseProjectionBuffers();
+  ReleaseSurfacesAndDevice();
+  ReleaseDirectDraw();
+}
+
+// Managed textures leave video memory; on the hardware transform-and-lighting
+// device the listed buffers go too (their records and copies stay).
+void CGFXD3DDevice::EvictAndReleaseVertexBuffers() {
+  display.m_direct3D->EvictManagedTextures();
+  if (!vertexBuffers.m_hardwareTransform) return;
+  for (VertexBufferRecord* record = vertexBuffers.m_vertexBufferList; record != nullptr; record = record->next)
+    ReleaseField(record->buffer);
+}
+
+void CGFXD3DDevice::DetachDepthBuffer() {
+  if (display.m_zBuffer != nullptr && display.m_backBuffer != nullptr)
+    display.m_backBuffer->DeleteAttachedSurface(0, display.m_zBuffer);
+}
+
+void CGFXD3DDevice::LeaveFullScreen() {
+  if (!display.m_fullScreen || display.m_directDraw == nullptr) return;
+  display.m_directDraw->SetCooperativeLevel(display.m_window, DDSCL_NORMAL);
+  display.m_directDraw->RestoreDisplayMode();
+}
+
+void CGFXD3DDevice::ResetMaterialAndAmbient() {
+  materials.m_selectedMaterial = nullptr;
+  lights.m_ambientEnabled = 1;
+  lights.m_ambientColor = 0;
+}
+
+void CGFXD3DDevice::ReleaseProjectionBuffers() {
+  if (projection.m_projectCapacity == 0) return;
+  ReleaseField(projection.m_projectSourceBuffer);
+  ReleaseField(projection.m_projectResultBuffer);
+  projection.m_projectCapacity = 0;
+}
+
+// With a single buffer the back buffer and the primary surface are the
+// same surface holding two references, so each release drops one.
+void CGFXD3DDevice::ReleaseSurfacesAndDevice() {
+  ReleaseField(gamma.m_gammaControl);
+  ReleaseField(display.m_d3dDevice);
+  ReleaseField(display.m_zBuffer);
+  ReleaseField(display.m_backBuffer);
+  ReleaseField(display.m_primarySurface);
+}
+
+void CGFXD3DDevice::ReleaseDirectDraw() {
+  ReleaseField(display.m_direct3D);
+  ReleaseField(display.m_directDraw);
 }

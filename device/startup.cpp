@@ -2,8 +2,12 @@
 // display mode, primary surface and back buffer, window clipper, gamma
 // control, then the depth buffer, the 3D device, the viewport and the
 // initial state. Each platform step runs only while every earlier one
-// succeeded (ok); the bookkeeping between them runs whatever ok is.
+// succeeded; the bookkeeping between them runs whatever happened.
+#include <algorithm>
+#include <limits>
+
 #include "device/d3d_device.h"
+#include "device/window_rect.h"
 
 namespace {
 
@@ -23,272 +27,261 @@ HRESULT CALLBACK AcceptDepthFormat(LPDDPIXELFORMAT candidate, LPVOID context) {
   return DDENUMRET_CANCEL;
 }
 
+LONG SaturatedLong(int64_t value) {
+  return static_cast<LONG>(std::clamp<int64_t>(value, std::numeric_limits<LONG>::min(),
+                                               std::numeric_limits<LONG>::max()));
+}
+
+// {0, 0, width, height} of a screen rectangle.
+RECT SizeOf(const RECT& rect) {
+  return RECT{0, 0, SaturatedLong(int64_t{rect.right} - rect.left), SaturatedLong(int64_t{rect.bottom} - rect.top)};
+}
+
+// A surface description of the render rectangle's size. A window whose
+// client area is empty or inverted gives no surface: the step fails before
+// the platform is asked for one.
+HRESULT CreateSurfaceOfSize(IDirectDraw7* directDraw, DDSURFACEDESC2& desc, const RECT& size,
+                            IDirectDrawSurface7** surface) {
+  if (!HasArea(size)) return DDERR_INVALIDPARAMS;
+  desc.dwWidth = WidthOf(size);
+  desc.dwHeight = HeightOf(size);
+  return directDraw->CreateSurface(&desc, surface, nullptr);
+}
+
 }  // namespace
 
 bool CGFXD3DDevice::Configure(bool enable3D, int32_t bufferCount, bool fullScreen, HWND window) {
-  m_enable3D = enable3D;
-  m_bufferCount = bufferCount;
-  m_fullScreen = fullScreen;
-  m_window = window;
-  return m_adapterTable->count > 0;
+  display.m_enable3D = enable3D;
+  display.m_bufferCount = bufferCount;
+  display.m_fullScreen = fullScreen;
+  display.m_window = window;
+  return display.m_adapterTable->count > 0;
 }
 
+// A window whose client area cannot be read keeps the rectangle it had.
 void CGFXD3DDevice::SetWindow(HWND window) {
-  m_window = window;
-  m_windowRect = ScreenClientRect(window);
+  display.m_window = window;
+  WindowClientRectOnScreen(window, presentation.m_windowRect);
 }
 
 bool CGFXD3DDevice::SetFullScreen(bool fullScreen) {
-  m_fullScreen = fullScreen;
+  display.m_fullScreen = fullScreen;
   return true;
 }
 
 // An index outside the list would read past its end: such a request fails
 // instead of starting with an undefined mode.
 bool CGFXD3DDevice::StartDeviceWithMode(int32_t index) {
-  DisplayModeList* modes = m_enable3D ? GetDeviceDisplayModes() : GetDisplayModes();
+  DisplayModeList* modes = display.m_enable3D ? GetDeviceDisplayModes() : GetDisplayModes();
   if (!modes->Contains(index)) return false;
   return StartDevice(&modes->entries[index]);
 }
 
 // A device still holding the objects of an earlier start-up lets them go
-// first, as Shutdown does, so that a second start leaks nothing.
+// first, and only them: the engine's requests and records stay.
 bool CGFXD3DDevice::StartDevice(const DisplayMode* mode) {
   if (mode == nullptr) return false;
-  if (m_directDraw != nullptr) Shutdown();
-  ResetStartupCaches();
+  if (display.m_directDraw != nullptr) ReleaseStartupObjects();
+  ResetStartupState();
 
-  bool ok = SUCCEEDED(DirectDrawCreateEx(DriverGuidOf((*m_adapterTable)[m_adapterIndex]),
-                                         reinterpret_cast<void**>(&m_directDraw), IID_IDirectDraw7, nullptr));
-  if (ok && !m_fullScreen) ok = CheckWindowedRendering();
-  ok = ok && SUCCEEDED(m_directDraw->GetDisplayMode(&m_desktopMode));
-  if (ok && !m_fullScreen && m_desktopMode.ddpfPixelFormat.dwRGBBitCount != mode->bitsPerPixel)
-    m_fullScreen = true;
+  StepSequence steps;
+  steps.Run([&] {
+    return DirectDrawCreateEx(DriverGuidOf((*display.m_adapterTable)[display.m_adapterIndex]),
+                              reinterpret_cast<void**>(&display.m_directDraw), IID_IDirectDraw7, nullptr);
+  });
+  if (!display.m_fullScreen) steps.Run([&] { return CheckWindowedRendering(); });
+  steps.Run([&] { return display.m_directDraw->GetDisplayMode(&display.m_desktopMode); });
+  if (steps.ok() && !display.m_fullScreen && display.m_desktopMode.ddpfPixelFormat.dwRGBBitCount != mode->bitsPerPixel)
+    display.m_fullScreen = true;
 
-  ok = CreatePresentationSurfaces(*mode, m_window, ok);
+  CreatePresentationSurfaces(steps, *mode, display.m_window);
 
-  if (m_enable3D) {
-    ok = ok && SUCCEEDED(m_directDraw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&m_direct3D)));
+  if (display.m_enable3D) {
+    steps.Run([&] {
+      return display.m_directDraw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&display.m_direct3D));
+    });
     DDPIXELFORMAT depthFormat{};
-    ok = ok && ChooseDepthFormat(*mode, true, depthFormat);
-    if (!ok) {
-      m_started = false;
+    steps.Run([&] { return ChooseDepthFormat(*mode, depthFormat); });
+    if (!steps.ok()) {
+      display.m_started = false;
       return false;
     }
-    ok = Build3DDevice(depthFormat);
-    ok = SetInitialViewport(ok);
-    ok = ApplyInitialState(InitialStateVariant::StartUp, ok);
+    steps.Run([&] { return Build3DDevice(depthFormat); });
+    SetInitialViewport(steps);
+    steps.Record(ApplyInitialState(InitialStateVariant::StartUp, steps.ok()));
   }
 
-  if (ok && m_clipperCount > 0) ok = AttachWindowClipper(m_window);
-  m_started = ok;
-  return ok;
+  if (presentation.m_clipperCount > 0) steps.Run([&] { return AttachWindowClipper(display.m_window); });
+  display.m_started = steps.ok();
+  return display.m_started;
 }
 
-void CGFXD3DDevice::ResetStartupCaches() {
-  m_hardwareTransform = false;
-  m_surfacesLost = false;
-  m_antialiasEnabled = 0;
-  m_blendMatrixCount = 0;
-  m_alphaTestEnabled = 0;
-  m_alphaReference = 1.0f;
-  m_alphaFunction = 7;
-  m_stencilEnabled = 0;
-  m_stencilBitDepth = 0;
-  m_zBias = 0;
-  m_boundTexture = nullptr;
-  m_blendMode = 0;
-  m_specularEnabled = 0;
-  m_fogEnabled = 0;
-  m_textureAddressMode = 0;
-  m_fillMode = 2;
-  m_alphaBlendEnabled = 0;
-  m_colorKeyEnabled = 0;
-  m_textureFilter = 0;
-  m_lightList = nullptr;
-  m_ambientColor = 0;
-  m_selectedMaterial = nullptr;
-  m_textureFilterStale = true;
-  m_zWriteEnabled = 1;
-  m_cullMode = 1;
-  m_ditherEnabled = 1;
-  m_shadeMode = 1;
-  m_defaultMipLevels = 1;
-  m_ambientEnabled = 1;
-  m_magFilterState = m_minFilterState = m_mipFilterState = -1;
-  m_localMatrix = kIdentity43;
-  m_worldMatrix = kIdentity43;
-  m_desktopMode = DDSURFACEDESC2{};
-  m_desktopMode.dwSize = sizeof m_desktopMode;
+void CGFXD3DDevice::ResetStartupState() {
+  display.Reset();
+  presentation.Reset();
+  textures.Reset();
+  vertexBuffers.Reset();
+  transforms.Reset();
+  renderStates.Reset();
+  fog.Reset();
+  lights.Reset();
+  materials.Reset();
 }
 
 // A driver that cannot render into a window forces full screen; a failed
 // question leaves the capability bit clear and so forces it too.
-bool CGFXD3DDevice::CheckWindowedRendering() {
+HRESULT CGFXD3DDevice::CheckWindowedRendering() {
   DDCAPS caps{};
   caps.dwSize = sizeof caps;
-  const bool ok = SUCCEEDED(m_directDraw->GetCaps(&caps, nullptr));
-  if (!(caps.dwCaps2 & DDCAPS2_CANRENDERWINDOWED)) m_fullScreen = true;
-  return ok;
-}
-
-// The left-top corner is converted first, then the right-bottom one.
-RECT CGFXD3DDevice::ClientToScreenRect(HWND window, const RECT& rect) {
-  POINT leftTop{rect.left, rect.top};
-  POINT rightBottom{rect.right, rect.bottom};
-  ClientToScreen(window, &leftTop);
-  ClientToScreen(window, &rightBottom);
-  return RECT{leftTop.x, leftTop.y, rightBottom.x, rightBottom.y};
-}
-
-RECT CGFXD3DDevice::ScreenClientRect(HWND window) {
-  RECT rect{};
-  GetClientRect(window, &rect);
-  return ClientToScreenRect(window, rect);
+  const HRESULT result = display.m_directDraw->GetCaps(&caps, nullptr);
+  if (!(caps.dwCaps2 & DDCAPS2_CANRENDERWINDOWED)) display.m_fullScreen = true;
+  return result;
 }
 
 DWORD CGFXD3DDevice::DescribePrimarySurface() {
-  m_primaryDesc = DDSURFACEDESC2{};
-  m_primaryDesc.dwSize = sizeof m_primaryDesc;
-  if (m_fullScreen && m_bufferCount > 1) {
-    m_primaryDesc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    m_primaryDesc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
-    m_primaryDesc.dwBackBufferCount = static_cast<DWORD>(m_bufferCount - 1);
+  DDSURFACEDESC2& desc = display.m_primaryDesc;
+  desc = DDSURFACEDESC2{};
+  desc.dwSize = sizeof desc;
+  if (display.m_fullScreen && display.m_bufferCount > 1) {
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
+    desc.dwBackBufferCount = static_cast<DWORD>(display.m_bufferCount - 1);
   } else {
-    m_primaryDesc.dwFlags = DDSD_CAPS;
-    m_primaryDesc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
     // With a single buffer the 3D device renders into the primary surface,
     // and DirectDraw makes a 3D device only on a surface asked for as one.
-    if (m_enable3D && m_bufferCount <= 1) m_primaryDesc.ddsCaps.dwCaps |= DDSCAPS_3DDEVICE;
+    if (display.m_enable3D && display.m_bufferCount <= 1) desc.ddsCaps.dwCaps |= DDSCAPS_3DDEVICE;
   }
-  return m_fullScreen ? kFullScreenCooperation : kWindowCooperation;
+  return display.m_fullScreen ? kFullScreenCooperation : kWindowCooperation;
 }
 
 void CGFXD3DDevice::ApplyAntialiasHint(const DisplayMode& mode) {
-  m_antialiasHint = true;
+  display.m_antialiasHint = true;
   const bool smallMode = static_cast<int32_t>(mode.width) <= 640 && static_cast<int32_t>(mode.height) <= 480;
-  if (m_enable3D && IsAntialiasSupported() && smallMode)
-    m_primaryDesc.ddsCaps.dwCaps2 |= DDSCAPS2_HINTANTIALIASING;
+  if (display.m_enable3D && IsAntialiasSupported() && smallMode)
+    display.m_primaryDesc.ddsCaps.dwCaps2 |= DDSCAPS2_HINTANTIALIASING;
   else
-    m_antialiasHint = false;
+    display.m_antialiasHint = false;
 }
 
 // From the primary description to the back buffer: the part that start-up
 // and the mode switch share.
-bool CGFXD3DDevice::CreatePresentationSurfaces(const DisplayMode& mode, HWND window, bool ok) {
+void CGFXD3DDevice::CreatePresentationSurfaces(StepSequence& steps, const DisplayMode& mode, HWND window) {
   const DWORD cooperation = DescribePrimarySurface();
   ApplyAntialiasHint(mode);
-  ok = ok && SUCCEEDED(m_directDraw->SetCooperativeLevel(window, cooperation));
-  if (m_fullScreen) {
-    ok = ok && SUCCEEDED(m_directDraw->SetDisplayMode(mode.width, mode.height, mode.bitsPerPixel, 0, 0));
-    m_renderRect = RECT{0, 0, static_cast<LONG>(mode.width), static_cast<LONG>(mode.height)};
-    m_windowRect = m_renderRect;
-    ok = ok && SUCCEEDED(m_directDraw->CreateSurface(&m_primaryDesc, &m_primarySurface, nullptr));
-    if (ok) ok = ObtainGammaControl();
+  steps.Run([&] { return display.m_directDraw->SetCooperativeLevel(window, cooperation); });
+  if (display.m_fullScreen) {
+    steps.Run([&] { return display.m_directDraw->SetDisplayMode(mode.width, mode.height, mode.bitsPerPixel, 0, 0); });
+    display.m_renderRect = RECT{0, 0, static_cast<LONG>(mode.width), static_cast<LONG>(mode.height)};
+    presentation.m_windowRect = display.m_renderRect;
+    steps.Run([&] { return display.m_directDraw->CreateSurface(&display.m_primaryDesc, &display.m_primarySurface, nullptr); });
+    steps.Run([&] { return ObtainGammaControl(); });
   } else {
-    ok = ok && SUCCEEDED(m_directDraw->CreateSurface(&m_primaryDesc, &m_primarySurface, nullptr));
-    m_windowRect = ScreenClientRect(window);
-    m_renderRect = RECT{0, 0, m_windowRect.right - m_windowRect.left, m_windowRect.bottom - m_windowRect.top};
-    ok = ok && AttachWindowClipper(window);
+    steps.Run([&] { return display.m_directDraw->CreateSurface(&display.m_primaryDesc, &display.m_primarySurface, nullptr); });
+    steps.Record(WindowClientRectOnScreen(window, presentation.m_windowRect));
+    display.m_renderRect = SizeOf(presentation.m_windowRect);
+    steps.Run([&] { return AttachWindowClipper(window); });
   }
-  return CreateBackBuffer(ok);
+  if (display.m_bufferCount <= 1)
+    UsePrimaryAsBackBuffer();
+  else
+    steps.Run([&] { return CreateBackBuffer(); });
 }
 
-bool CGFXD3DDevice::ObtainGammaControl() {
+// With one buffer the device renders into the primary surface and holds a
+// second reference on it, so that both fields are released once later.
+void CGFXD3DDevice::UsePrimaryAsBackBuffer() {
+  display.m_backBuffer = display.m_primarySurface;
+  if (display.m_backBuffer != nullptr) display.m_backBuffer->AddRef();
+}
+
+HRESULT CGFXD3DDevice::ObtainGammaControl() {
   if (!IsGammaSupported()) {
-    m_gammaControl = nullptr;
-    return true;
+    gamma.m_gammaControl = nullptr;
+    return DD_OK;
   }
-  return SUCCEEDED(
-      m_primarySurface->QueryInterface(IID_IDirectDrawGammaControl, reinterpret_cast<void**>(&m_gammaControl)));
+  return display.m_primarySurface->QueryInterface(IID_IDirectDrawGammaControl,
+                                                  reinterpret_cast<void**>(&gamma.m_gammaControl));
 }
 
-bool CGFXD3DDevice::CreateBackBuffer(bool ok) {
-  if (m_bufferCount <= 1) {
-    m_backBuffer = m_primarySurface;
-    if (m_backBuffer != nullptr) m_backBuffer->AddRef();
-    return ok;
-  }
-  const DWORD renderTarget = m_enable3D ? DDSCAPS_3DDEVICE : 0;
-  if (m_fullScreen) {
+HRESULT CGFXD3DDevice::CreateBackBuffer() {
+  const DWORD renderTarget = display.m_enable3D ? DDSCAPS_3DDEVICE : 0;
+  if (display.m_fullScreen) {
     DDSCAPS2 caps{};
     caps.dwCaps = DDSCAPS_BACKBUFFER | renderTarget;
-    return ok && SUCCEEDED(m_primarySurface->GetAttachedSurface(&caps, &m_backBuffer));
+    return display.m_primarySurface->GetAttachedSurface(&caps, &display.m_backBuffer);
   }
   DDSURFACEDESC2 desc{};
   desc.dwSize = sizeof desc;
   desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
-  desc.dwWidth = static_cast<DWORD>(m_renderRect.right - m_renderRect.left);
-  desc.dwHeight = static_cast<DWORD>(m_renderRect.bottom - m_renderRect.top);
   desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | renderTarget;
-  return ok && SUCCEEDED(m_directDraw->CreateSurface(&desc, &m_backBuffer, nullptr));
+  return CreateSurfaceOfSize(display.m_directDraw, desc, display.m_renderRect, &display.m_backBuffer);
 }
 
 // The device's own reference to the clipper goes at once: the primary
 // surface keeps one of its own.
-bool CGFXD3DDevice::AttachWindowClipper(HWND window) {
+HRESULT CGFXD3DDevice::AttachWindowClipper(HWND window) {
   IDirectDrawClipper* clipper = nullptr;
-  bool ok = SUCCEEDED(m_directDraw->CreateClipper(0, &clipper, nullptr));
-  ok = ok && SUCCEEDED(clipper->SetHWnd(0, window));
-  ok = ok && SUCCEEDED(m_primarySurface->SetClipper(clipper));
+  StepSequence steps;
+  steps.Run([&] { return display.m_directDraw->CreateClipper(0, &clipper, nullptr); });
+  steps.Run([&] { return clipper->SetHWnd(0, window); });
+  steps.Run([&] { return display.m_primarySurface->SetClipper(clipper); });
   if (clipper != nullptr) clipper->Release();
-  return ok;
+  return steps.firstFailure();
 }
 
 // Prefers a depth format with stencil; when its depth differs from the
 // colour depth of the mode, the first plain depth format of at least 16
 // bits replaces it.
-bool CGFXD3DDevice::ChooseDepthFormat(const DisplayMode& mode, bool stencilWanted, DDPIXELFORMAT& format) {
-  const DeviceRecord* device = ChooseDeviceRecord(m_adapterIndex);
+bool CGFXD3DDevice::ChooseDepthFormat(const DisplayMode& mode, DDPIXELFORMAT& format) {
+  const DeviceRecord* device = ChosenDevice();
   if (device == nullptr) return false;
   format = DDPIXELFORMAT{};
-  if (stencilWanted && device->caps.dwStencilCaps != 0) format.dwFlags = DDPF_STENCILBUFFER;
-  HRESULT result = m_direct3D->EnumZBufferFormats(device->deviceGuid, AcceptDepthFormat, &format);
-  if (stencilWanted) {
-    m_stencilBitDepth = format.dwStencilBitDepth;
-    if (format.dwZBufferBitDepth != mode.bitsPerPixel && IsStencilSupported()) {
-      format = DDPIXELFORMAT{};
-      result = m_direct3D->EnumZBufferFormats(device->deviceGuid, AcceptDepthFormat, &format);
-      m_stencilBitDepth = format.dwStencilBitDepth;
-    }
+  if (device->caps.dwStencilCaps != 0) format.dwFlags = DDPF_STENCILBUFFER;
+  HRESULT result = display.m_direct3D->EnumZBufferFormats(device->deviceGuid, AcceptDepthFormat, &format);
+  renderStates.m_stencilBitDepth = format.dwStencilBitDepth;
+  if (format.dwZBufferBitDepth != mode.bitsPerPixel && IsStencilSupported()) {
+    format = DDPIXELFORMAT{};
+    result = display.m_direct3D->EnumZBufferFormats(device->deviceGuid, AcceptDepthFormat, &format);
+    renderStates.m_stencilBitDepth = format.dwStencilBitDepth;
   }
   return SUCCEEDED(result) && format.dwSize == sizeof(DDPIXELFORMAT);
 }
 
-bool CGFXD3DDevice::Build3DDevice(const DDPIXELFORMAT& depthFormat) {
-  const DeviceRecord* device = ChooseDeviceRecord(m_adapterIndex);
+HRESULT CGFXD3DDevice::Build3DDevice(const DDPIXELFORMAT& depthFormat) {
+  const DeviceRecord* device = ChosenDevice();
   DDSURFACEDESC2 desc{};
   desc.dwSize = sizeof desc;
   desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
-  desc.dwWidth = static_cast<DWORD>(m_renderRect.right - m_renderRect.left);
-  desc.dwHeight = static_cast<DWORD>(m_renderRect.bottom - m_renderRect.top);
   desc.ddsCaps.dwCaps = DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY;
   desc.ddpfPixelFormat = depthFormat;
-  bool ok = SUCCEEDED(m_directDraw->CreateSurface(&desc, &m_zBuffer, nullptr));
-  ok = ok && SUCCEEDED(m_backBuffer->AddAttachedSurface(m_zBuffer));
-  ok = ok && SUCCEEDED(m_direct3D->CreateDevice(device->deviceGuid, m_backBuffer, &m_d3dDevice));
-  if (ok && device->deviceGuid == IID_IDirect3DTnLHalDevice) m_hardwareTransform = true;
-  if (ok && device->deviceGuid == IID_IDirect3DHALDevice) m_hardwareTransform = false;
-  return ok;
+  StepSequence steps;
+  steps.Run([&] { return CreateSurfaceOfSize(display.m_directDraw, desc, display.m_renderRect, &display.m_zBuffer); });
+  steps.Run([&] { return display.m_backBuffer->AddAttachedSurface(display.m_zBuffer); });
+  steps.Run([&] { return display.m_direct3D->CreateDevice(device->deviceGuid, display.m_backBuffer, &display.m_d3dDevice); });
+  if (steps.ok() && device->deviceGuid == IID_IDirect3DTnLHalDevice) vertexBuffers.m_hardwareTransform = true;
+  if (steps.ok() && device->deviceGuid == IID_IDirect3DHALDevice) vertexBuffers.m_hardwareTransform = false;
+  return steps.firstFailure();
 }
 
 // The viewport fields are written whatever happened before; the platform
 // calls run only after a successful build.
-bool CGFXD3DDevice::SetInitialViewport(bool ok) {
-  const DWORD width = static_cast<DWORD>(m_renderRect.right - m_renderRect.left);
-  const DWORD height = static_cast<DWORD>(m_renderRect.bottom - m_renderRect.top);
-  m_viewport.x = 0;
-  m_viewport.y = 0;
-  m_viewport.width = width;
-  m_viewport.height = height;
-  m_viewport.minZ = 0.0f;
-  m_viewport.maxZ = 1.0f;
-  m_viewport.nearPlane = m_nearPlane;
-  m_viewport.farPlane = m_defaultFarPlane;
+void CGFXD3DDevice::SetInitialViewport(StepSequence& steps) {
+  const DWORD width = WidthOf(display.m_renderRect);
+  const DWORD height = HeightOf(display.m_renderRect);
+  ViewportDesc& viewport = transforms.m_viewport;
+  viewport.x = 0;
+  viewport.y = 0;
+  viewport.width = width;
+  viewport.height = height;
+  viewport.minZ = 0.0f;
+  viewport.maxZ = 1.0f;
+  viewport.nearPlane = transforms.m_nearPlane;
+  viewport.farPlane = transforms.m_defaultFarPlane;
 
-  D3DVIEWPORT7 viewport{0, 0, width, height, 0.0f, 1.0f};
+  D3DVIEWPORT7 platformViewport{0, 0, width, height, 0.0f, 1.0f};
   D3DRECT whole{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-  ok = ok && SUCCEEDED(m_d3dDevice->SetViewport(&viewport));
-  ok = ok && SUCCEEDED(m_d3dDevice->Clear(1, &whole, D3DCLEAR_ZBUFFER, 0, 1.0f, 0));
-  return ok;
+  steps.Run([&] { return display.m_d3dDevice->SetViewport(&platformViewport); });
+  steps.Run([&] { return display.m_d3dDevice->Clear(1, &whole, D3DCLEAR_ZBUFFER, 0, 1.0f, 0); });
 }

@@ -3,61 +3,6 @@
 // loads, read by every device object, emptied while the module unloads.
 #pragma once
 
-#include <cstdint>
-
-#include "platform/platform.h"
-#include "support/dyn_array.h"
-
-// One display mode; also the element of a device object's own mode list.
-struct DisplayMode {
-  uint32_t bitsPerPixel;
-  uint32_t redMask;
-  uint32_t greenMask;
-  uint32_t blueMask;
-  uint32_t alphaMask;
-  uint32_t width;
-  uint32_t height;
-  uint32_t reserved;
-};
-
-using DisplayModeList = DynArray<DisplayMode>;
-
-// The mode as DirectDraw describes it; the masks are 0 when the description
-// carries no flags.
-DisplayMode ToDisplayMode(const DDSURFACEDESC2& mode);
-
-// One accepted 3D device of an adapter. A new record is all zero.
-struct DeviceRecord {
-  DeviceRecord();
-  DeviceRecord(const DeviceRecord&) = delete;
-  DeviceRecord& operator=(const DeviceRecord&) = delete;
-  ~DeviceRecord();
-
-  GUID deviceGuid;
-  char* description;        // null when the device reported an empty one
-  uint32_t textureMemory;   // set once a mode passed the depth test
-  D3DDEVICEDESC7 caps;
-  DisplayModeList modes;
-};
-
-struct AdapterRecord {
-  AdapterRecord();
-  AdapterRecord(const AdapterRecord&) = delete;
-  // Copies isPrimary, driverGuid and a fresh copy of the description; the
-  // target's own description and devices are freed first.
-  AdapterRecord& operator=(const AdapterRecord& other);
-  ~AdapterRecord();
-
-  bool isPrimary;           // reported without a GUID: the primary display driver
-  GUID driverGuid;          // meaningful only when isPrimary is false
-  char* description;
-  DynArray<DeviceRecord> devices;
-};
-
-using AdapterTableArray = DynArray<AdapterRecord>;
+#include "device/adapter_records.h"
 
 extern AdapterTableArray AdapterTable;
-
-// The GUID to hand to DirectDrawCreate(Ex) for an adapter: null for the
-// primary display driver.
-GUID* DriverGuidOf(AdapterRecord& adapter);

@@ -8,18 +8,18 @@ bool CGFXD3DDevice::BeginFrame() {
   const uint16_t word = ReadX87ControlWord();
   const uint16_t wanted = SinglePrecisionControlWord(word);
   if (wanted != word) LoadX87ControlWord(wanted);
-  return m_d3dDevice != nullptr && SUCCEEDED(m_d3dDevice->BeginScene());
+  return display.m_d3dDevice != nullptr && SUCCEEDED(display.m_d3dDevice->BeginScene());
 }
 
 bool CGFXD3DDevice::IsFrameReady() { return true; }
 
-bool CGFXD3DDevice::EndFrame() { return m_d3dDevice != nullptr && SUCCEEDED(m_d3dDevice->EndScene()); }
+bool CGFXD3DDevice::EndFrame() { return display.m_d3dDevice != nullptr && SUCCEEDED(display.m_d3dDevice->EndScene()); }
 
 // The whole viewport: colour black, depth 1, and stencil 0 where the depth
 // buffer has stencil bits.
 bool CGFXD3DDevice::ClearFrame() {
-  if (m_d3dDevice == nullptr) return false;
+  if (display.m_d3dDevice == nullptr) return false;
   DWORD flags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
   if (IsStencilSupported()) flags |= D3DCLEAR_STENCIL;
-  return SUCCEEDED(m_d3dDevice->Clear(0, nullptr, flags, 0x00000000, 1.0f, 0));
+  return SUCCEEDED(display.m_d3dDevice->Clear(0, nullptr, flags, 0x00000000, 1.0f, 0));
 }

@@ -5,8 +5,17 @@
 
 #include "platform/platform.h"
 
+enum class LightType : int32_t {
+  Directional = 0,
+  Point = 1,
+  ParallelPoint = 2,
+  Spot = 3,
+};
+
+inline constexpr uint32_t kLightRecordTag = 0x13579246;
+
 struct LightDesc {
-  int32_t type;             // LightType
+  LightType type;
   float direction[3];
   float position[3];
   float diffuse[3];

@@ -5,6 +5,8 @@
 
 #include "platform/platform.h"
 
+inline constexpr uint32_t kMaterialRecordTag = 0x85149247;
+
 struct MaterialDesc {
   float emissive[3];
   float diffuse[3];

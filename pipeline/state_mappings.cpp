@@ -5,84 +5,97 @@
 
 namespace {
 
-// One row per engine value, in engine order.
-template <typename Value, std::size_t Size>
-Value Lookup(const Value (&table)[Size], int32_t engineValue, Value fallback) {
-  if (engineValue < 0 || static_cast<std::size_t>(engineValue) >= Size) return fallback;
-  return table[engineValue];
+// One row per engine value, labelled with it, in engine order.
+template <typename Engine, typename Value>
+struct Row {
+  Engine engine;
+  Value value;
+};
+
+template <typename Engine, typename Value, std::size_t Size>
+constexpr bool InEngineOrder(const Row<Engine, Value> (&table)[Size]) {
+  for (std::size_t index = 0; index < Size; ++index)
+    if (static_cast<std::size_t>(table[index].engine) != index) return false;
+  return true;
 }
 
-constexpr DWORD kShadeModes[] = {
-    /* 0 flat    */ D3DSHADE_FLAT,
-    /* 1 gouraud */ D3DSHADE_GOURAUD,
-    /* 2         */ D3DSHADE_GOURAUD,
-    /* 3         */ D3DSHADE_GOURAUD,
-};
-static_assert(std::size(kShadeModes) == 4);
+template <typename Engine, typename Value, std::size_t Size>
+Value Lookup(const Row<Engine, Value> (&table)[Size], int32_t engineValue, Value fallback) {
+  if (engineValue < 0 || static_cast<std::size_t>(engineValue) >= Size) return fallback;
+  return table[engineValue].value;
+}
 
-constexpr DWORD kFillModes[] = {
-    /* 0 point     */ D3DFILL_POINT,
-    /* 1 wireframe */ D3DFILL_WIREFRAME,
-    /* 2 solid     */ D3DFILL_SOLID,
+constexpr Row<ShadeMode, DWORD> kShadeModes[] = {
+    {ShadeMode::Flat, D3DSHADE_FLAT},
+    {ShadeMode::Gouraud, D3DSHADE_GOURAUD},
+    {ShadeMode{2}, D3DSHADE_GOURAUD},
+    {ShadeMode{3}, D3DSHADE_GOURAUD},
 };
-static_assert(std::size(kFillModes) == 3);
+static_assert(std::size(kShadeModes) == 4 && InEngineOrder(kShadeModes));
 
-constexpr DWORD kCullModes[] = {
-    /* 0 clockwise         */ D3DCULL_CW,
-    /* 1 counter-clockwise */ D3DCULL_CCW,
-    /* 2 none              */ D3DCULL_NONE,
+constexpr Row<FillMode, DWORD> kFillModes[] = {
+    {FillMode::Point, D3DFILL_POINT},
+    {FillMode::Wireframe, D3DFILL_WIREFRAME},
+    {FillMode::Solid, D3DFILL_SOLID},
 };
-static_assert(std::size(kCullModes) == 3);
+static_assert(std::size(kFillModes) == 3 && InEngineOrder(kFillModes));
 
-constexpr DWORD kTextureAddressModes[] = {
-    /* 0 wrap   */ D3DTADDRESS_WRAP,
-    /* 1 mirror */ D3DTADDRESS_MIRROR,
-    /* 2 clamp  */ D3DTADDRESS_CLAMP,
+constexpr Row<CullMode, DWORD> kCullModes[] = {
+    {CullMode::Clockwise, D3DCULL_CW},
+    {CullMode::CounterClockwise, D3DCULL_CCW},
+    {CullMode::None, D3DCULL_NONE},
 };
-static_assert(std::size(kTextureAddressModes) == 3);
+static_assert(std::size(kCullModes) == 3 && InEngineOrder(kCullModes));
 
-constexpr DWORD kCompareFunctions[] = {
-    /* 0 never         */ D3DCMP_NEVER,
-    /* 1 less          */ D3DCMP_LESS,
-    /* 2 equal         */ D3DCMP_EQUAL,
-    /* 3 less or equal */ D3DCMP_LESSEQUAL,
-    /* 4 greater       */ D3DCMP_GREATER,
-    /* 5 not equal     */ D3DCMP_NOTEQUAL,
-    /* 6 greater/equal */ D3DCMP_GREATEREQUAL,
-    /* 7 always        */ D3DCMP_ALWAYS,
+constexpr Row<TextureAddressMode, DWORD> kTextureAddressModes[] = {
+    {TextureAddressMode::Wrap, D3DTADDRESS_WRAP},
+    {TextureAddressMode::Mirror, D3DTADDRESS_MIRROR},
+    {TextureAddressMode::Clamp, D3DTADDRESS_CLAMP},
 };
-static_assert(std::size(kCompareFunctions) == 8);
+static_assert(std::size(kTextureAddressModes) == 3 && InEngineOrder(kTextureAddressModes));
 
-constexpr DWORD kStencilOperations[] = {
-    /* 0 keep           */ D3DSTENCILOP_KEEP,
-    /* 1 zero           */ D3DSTENCILOP_ZERO,
-    /* 2 replace        */ D3DSTENCILOP_REPLACE,
-    /* 3 increment sat. */ D3DSTENCILOP_INCRSAT,
-    /* 4 decrement sat. */ D3DSTENCILOP_DECRSAT,
-    /* 5 invert         */ D3DSTENCILOP_INVERT,
-    /* 6 increment      */ D3DSTENCILOP_INCR,
-    /* 7 decrement      */ D3DSTENCILOP_DECR,
+constexpr Row<CompareFunction, DWORD> kCompareFunctions[] = {
+    {CompareFunction::Never, D3DCMP_NEVER},
+    {CompareFunction::Less, D3DCMP_LESS},
+    {CompareFunction::Equal, D3DCMP_EQUAL},
+    {CompareFunction::LessEqual, D3DCMP_LESSEQUAL},
+    {CompareFunction::Greater, D3DCMP_GREATER},
+    {CompareFunction::NotEqual, D3DCMP_NOTEQUAL},
+    {CompareFunction::GreaterEqual, D3DCMP_GREATEREQUAL},
+    {CompareFunction::Always, D3DCMP_ALWAYS},
 };
-static_assert(std::size(kStencilOperations) == 8);
+static_assert(std::size(kCompareFunctions) == 8 && InEngineOrder(kCompareFunctions));
 
-constexpr DWORD kZCompares[] = {
-    /* 0 never         */ D3DCMP_NEVER,
-    /* 1 always        */ D3DCMP_ALWAYS,
-    /* 2 less          */ D3DCMP_LESS,
-    /* 3 less or equal */ D3DCMP_LESSEQUAL,
-    /* 4 equal         */ D3DCMP_EQUAL,
-    /* 5 greater       */ D3DCMP_GREATER,
-    /* 6 greater/equal */ D3DCMP_GREATEREQUAL,
-    /* 7 not equal     */ D3DCMP_NOTEQUAL,
+constexpr Row<StencilOperation, DWORD> kStencilOperations[] = {
+    {StencilOperation::Keep, D3DSTENCILOP_KEEP},
+    {StencilOperation::Zero, D3DSTENCILOP_ZERO},
+    {StencilOperation::Replace, D3DSTENCILOP_REPLACE},
+    {StencilOperation::IncrementSaturate, D3DSTENCILOP_INCRSAT},
+    {StencilOperation::DecrementSaturate, D3DSTENCILOP_DECRSAT},
+    {StencilOperation::Invert, D3DSTENCILOP_INVERT},
+    {StencilOperation::Increment, D3DSTENCILOP_INCR},
+    {StencilOperation::Decrement, D3DSTENCILOP_DECR},
 };
-static_assert(std::size(kZCompares) == 8);
+static_assert(std::size(kStencilOperations) == 8 && InEngineOrder(kStencilOperations));
 
-constexpr BlendPair kBlendModes[] = {
-    /* 0 alpha    */ {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
-    /* 1 multiply */ {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR},
-    /* 2 add      */ {D3DBLEND_ONE, D3DBLEND_ONE},
+constexpr Row<ZCompare, DWORD> kZCompares[] = {
+    {ZCompare::Never, D3DCMP_NEVER},
+    {ZCompare::Always, D3DCMP_ALWAYS},
+    {ZCompare::Less, D3DCMP_LESS},
+    {ZCompare::LessEqual, D3DCMP_LESSEQUAL},
+    {ZCompare::Equal, D3DCMP_EQUAL},
+    {ZCompare::Greater, D3DCMP_GREATER},
+    {ZCompare::GreaterEqual, D3DCMP_GREATEREQUAL},
+    {ZCompare::NotEqual, D3DCMP_NOTEQUAL},
 };
-static_assert(std::size(kBlendModes) == 3);
+static_assert(std::size(kZCompares) == 8 && InEngineOrder(kZCompares));
+
+constexpr Row<BlendMode, BlendPair> kBlendModes[] = {
+    {BlendMode::Alpha, {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}},
+    {BlendMode::Multiply, {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR}},
+    {BlendMode::Add, {D3DBLEND_ONE, D3DBLEND_ONE}},
+};
+static_assert(std::size(kBlendModes) == 3 && InEngineOrder(kBlendModes));
 
 }  // namespace
 
@@ -97,7 +110,7 @@ DWORD MapStencilOperation(int32_t operation) {
 // Out-of-range values are the caller's fault; they get "less or equal"
 // rather than a read outside the table.
 DWORD MapZCompare(int32_t function) { return Lookup(kZCompares, function, DWORD{D3DCMP_LESSEQUAL}); }
-BlendPair MapBlendMode(int32_t mode) { return Lookup(kBlendModes, mode, kBlendModes[0]); }
+BlendPair MapBlendMode(int32_t mode) { return Lookup(kBlendModes, mode, kBlendModes[0].value); }
 
 float ClampUnit(float value) {
   if (value < 0.0f) return 0.0f;

@@ -1,9 +1,11 @@
-// The engine's enumerations and their Direct3D values. Every mapping takes
-// any integer and answers its default for values outside its table.
+// The engine's enumerations (pipeline/state_types.h) and their Direct3D
+// values. Every mapping takes any integer the engine passed and answers its
+// default for values outside its table.
 #pragma once
 
 #include <cstdint>
 
+#include "pipeline/state_types.h"
 #include "platform/platform.h"
 
 DWORD MapShadeMode(int32_t mode);

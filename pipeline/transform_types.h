@@ -9,10 +9,13 @@ struct Matrix43 {
   float m[12];
 };
 
-enum MatrixTarget : int32_t {
-  MatrixTargetLocal = 0,
-  MatrixTargetWorld = 1,
-  MatrixTargetView = 2,
+inline constexpr Matrix43 kIdentity43{{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}};
+
+// Which matrix SetMatrix and GetMatrix mean; any other value acts as World.
+enum class MatrixTarget : int32_t {
+  Local = 0,
+  World = 1,
+  View = 2,
 };
 
 // Note that y comes before x.

@@ -12,6 +12,21 @@ class CGFXD3DDevice;
 inline constexpr uint32_t kTextureRecordTag = 0x45975201;
 inline constexpr uint32_t kDestroyedRecordTag = 0xCACACACA;
 
+// The engine's filter levels, each needing more of the 3D device than the
+// one below it; any other value is never supported.
+enum class TextureFilter : int32_t {
+  Default = 0,          // linear magnification and minification, no mip levels
+  Linear = 1,
+  MipNearest = 2,
+  LinearMipLinear = 3,
+};
+
+// How the engine means to use a new texture; any value but Dynamic is static.
+enum class TextureUsage : int32_t {
+  Static = 0,
+  Dynamic = 1,
+};
+
 struct TextureDesc {
   uint32_t width;
   uint32_t height;

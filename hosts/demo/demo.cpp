@@ -6,6 +6,7 @@
 
 #include "device/gfx_device.h"
 #include "hosts/demo/png_writer.h"
+#include "module/adapter_table.h"
 #include "module/exports.h"
 #include "platform/soft/control.h"
 

@@ -18,89 +18,91 @@ bool IsIdentity(const Matrix43& matrix) {
 TEST_F(ModuleTest, ConstructionGivesEveryFieldItsDefault) {
   CGFXD3DDevice* d = CreateDevice(0);
   ASSERT_NE(d, nullptr);
-  EXPECT_TRUE(d->m_enable3D);
-  EXPECT_EQ(d->m_bufferCount, -1);
-  EXPECT_EQ(d->m_adapterTable, &AdapterTable);
-  EXPECT_EQ(d->m_adapterIndex, 0);
-  EXPECT_FALSE(d->m_fullScreen);
-  EXPECT_EQ(d->m_window, nullptr);
-  EXPECT_EQ(d->m_textureFormats.entries, nullptr);
-  EXPECT_EQ(d->m_textureFormats.count, 0u);
-  for (const Matrix43* matrix : {&d->m_cameraMatrix, &d->m_cameraScaledMatrix, &d->m_sentWorldMatrix,
-                                 &d->m_objectToCameraMatrix, &d->m_localMatrix, &d->m_worldMatrix,
-                                 &d->m_blendMatrices[0], &d->m_blendMatrices[1]})
+  EXPECT_TRUE(d->display.m_enable3D);
+  EXPECT_EQ(d->display.m_bufferCount, -1);
+  EXPECT_EQ(d->display.m_adapterTable, &AdapterTable);
+  EXPECT_EQ(d->display.m_adapterIndex, 0);
+  EXPECT_FALSE(d->display.m_fullScreen);
+  EXPECT_EQ(d->display.m_window, nullptr);
+  EXPECT_EQ(d->textures.m_textureFormats.entries, nullptr);
+  EXPECT_EQ(d->textures.m_textureFormats.count, 0u);
+  for (const Matrix43* matrix : {&d->transforms.m_cameraMatrix, &d->transforms.m_cameraScaledMatrix, &d->transforms.m_sentWorldMatrix,
+                                 &d->transforms.m_objectToCameraMatrix, &d->transforms.m_localMatrix, &d->transforms.m_worldMatrix,
+                                 &d->transforms.m_blendMatrices[0], &d->transforms.m_blendMatrices[1]})
     EXPECT_TRUE(IsIdentity(*matrix));
-  for (const void* pointer : {static_cast<const void*>(d->m_directDraw), static_cast<const void*>(d->m_primarySurface),
-                              static_cast<const void*>(d->m_backBuffer), static_cast<const void*>(d->m_gammaControl),
-                              static_cast<const void*>(d->m_direct3D), static_cast<const void*>(d->m_d3dDevice),
-                              static_cast<const void*>(d->m_zBuffer), static_cast<const void*>(d->m_selectedMaterial),
-                              static_cast<const void*>(d->m_lightList), static_cast<const void*>(d->m_backBufferTexture),
-                              static_cast<const void*>(d->m_projectSourceBuffer),
-                              static_cast<const void*>(d->m_projectResultBuffer),
-                              static_cast<const void*>(d->m_boundTexture),
-                              static_cast<const void*>(d->m_vertexBufferList)})
+  for (const void* pointer : {static_cast<const void*>(d->display.m_directDraw), static_cast<const void*>(d->display.m_primarySurface),
+                              static_cast<const void*>(d->display.m_backBuffer), static_cast<const void*>(d->gamma.m_gammaControl),
+                              static_cast<const void*>(d->display.m_direct3D), static_cast<const void*>(d->display.m_d3dDevice),
+                              static_cast<const void*>(d->display.m_zBuffer), static_cast<const void*>(d->materials.m_selectedMaterial),
+                              static_cast<const void*>(d->lights.m_lightList), static_cast<const void*>(d->textures.m_backBufferTexture),
+                              static_cast<const void*>(d->projection.m_projectSourceBuffer),
+                              static_cast<const void*>(d->projection.m_projectResultBuffer),
+                              static_cast<const void*>(d->textures.m_boundTexture),
+                              static_cast<const void*>(d->vertexBuffers.m_vertexBufferList)})
     EXPECT_EQ(pointer, nullptr);
   const DDSURFACEDESC2 zero{};
-  EXPECT_EQ(std::memcmp(&d->m_primaryDesc, &zero, sizeof zero), 0);
-  EXPECT_EQ(d->m_nextLightIndex, 0u);
-  EXPECT_EQ(d->m_defaultMipLevels, 1);
-  EXPECT_EQ(d->m_textureFilter, 0);
-  EXPECT_EQ(d->m_zBias, 0);
-  EXPECT_EQ(d->m_projectCapacity, 0u);
-  EXPECT_EQ(d->m_textureAddressMode, 0);
-  EXPECT_EQ(d->m_shadeMode, 1);
-  EXPECT_EQ(d->m_fillMode, 2);
-  EXPECT_EQ(d->m_cullMode, 1);
-  EXPECT_EQ(d->m_fogParameters.start, 1.0f);
-  EXPECT_EQ(d->m_fogParameters.end, 100.0f);
-  EXPECT_EQ(d->m_fogParameters.red + d->m_fogParameters.green + d->m_fogParameters.blue, 0.0f);
-  EXPECT_EQ(d->m_specularEnabled, 0);
-  EXPECT_EQ(d->m_fogEnabled, 0);
-  EXPECT_EQ(d->m_ditherEnabled, 1);
-  EXPECT_EQ(d->m_perspectiveCorrection, 1);
-  EXPECT_EQ(d->m_colorKeyEnabled, 0);
-  EXPECT_EQ(d->m_alphaBlendEnabled, 0);
-  EXPECT_EQ(d->m_ambientEnabled, 1);
-  EXPECT_EQ(d->m_ambientColor, 0u);
-  EXPECT_TRUE(d->m_textureFilterStale);
-  for (const RECT* rect : {&d->m_renderRect, &d->m_windowRect}) {
+  EXPECT_EQ(std::memcmp(&d->display.m_primaryDesc, &zero, sizeof zero), 0);
+  EXPECT_EQ(d->lights.m_nextLightIndex, 0u);
+  EXPECT_EQ(d->textures.m_defaultMipLevels, 1);
+  EXPECT_EQ(d->textures.m_textureFilter, TextureFilter::Default);
+  EXPECT_EQ(d->renderStates.m_zBias, 0);
+  EXPECT_EQ(d->projection.m_projectCapacity, 0u);
+  EXPECT_EQ(d->renderStates.m_textureAddressMode, TextureAddressMode::Wrap);
+  EXPECT_EQ(d->renderStates.m_shadeMode, ShadeMode::Gouraud);
+  EXPECT_EQ(d->renderStates.m_fillMode, FillMode::Solid);
+  EXPECT_EQ(d->renderStates.m_cullMode, CullMode::CounterClockwise);
+  EXPECT_EQ(d->fog.m_fogParameters.start, 1.0f);
+  EXPECT_EQ(d->fog.m_fogParameters.end, 100.0f);
+  EXPECT_EQ(d->fog.m_fogParameters.red + d->fog.m_fogParameters.green + d->fog.m_fogParameters.blue, 0.0f);
+  EXPECT_EQ(d->renderStates.m_specularEnabled, 0);
+  EXPECT_EQ(d->fog.m_fogEnabled, 0);
+  EXPECT_EQ(d->renderStates.m_ditherEnabled, 1);
+  EXPECT_EQ(d->renderStates.m_perspectiveCorrection, 1);
+  EXPECT_EQ(d->renderStates.m_colorKeyEnabled, 0);
+  EXPECT_EQ(d->renderStates.m_alphaBlendEnabled, 0);
+  EXPECT_EQ(d->lights.m_ambientEnabled, 1);
+  EXPECT_EQ(d->lights.m_ambientColor, 0u);
+  EXPECT_TRUE(d->textures.m_textureFilterStale);
+  for (const RECT* rect : {&d->display.m_renderRect, &d->presentation.m_windowRect}) {
     EXPECT_EQ(rect->left, 1879048192);
     EXPECT_EQ(rect->top, 1879048192);
     EXPECT_EQ(rect->right, -1879048192);
     EXPECT_EQ(rect->bottom, -1879048192);
   }
   const ViewportDesc zeroViewport{};
-  EXPECT_EQ(std::memcmp(&d->m_viewport, &zeroViewport, sizeof zeroViewport), 0);
-  EXPECT_EQ(d->m_nearPlane, 1.0f);
-  EXPECT_EQ(d->m_defaultFarPlane, 400.0f);
-  EXPECT_FALSE(d->m_worldSent);
-  EXPECT_FALSE(d->m_localMatrixEnabled);
-  EXPECT_EQ(d->m_zBufferEnabled, 1);
-  EXPECT_EQ(d->m_zWriteEnabled, 1);
-  EXPECT_EQ(d->m_blendMode, 0);
-  EXPECT_FALSE(d->m_frustumPlanesEnabled);
-  EXPECT_EQ(d->m_stencilEnabled, 0);
-  EXPECT_EQ(d->m_stencilBitDepth, 0u);
-  const StencilParameters stencil = d->m_stencilParameters;
-  EXPECT_EQ(stencil.function, 7);
+  EXPECT_EQ(std::memcmp(&d->transforms.m_viewport, &zeroViewport, sizeof zeroViewport), 0);
+  EXPECT_EQ(d->transforms.m_nearPlane, 1.0f);
+  EXPECT_EQ(d->transforms.m_defaultFarPlane, 400.0f);
+  EXPECT_FALSE(d->transforms.m_worldSent);
+  EXPECT_FALSE(d->transforms.m_localMatrixEnabled);
+  EXPECT_EQ(d->renderStates.m_zBufferEnabled, 1);
+  EXPECT_EQ(d->renderStates.m_zWriteEnabled, 1);
+  EXPECT_EQ(d->renderStates.m_blendMode, BlendMode::Alpha);
+  EXPECT_FALSE(d->transforms.m_frustumPlanesEnabled);
+  EXPECT_EQ(d->renderStates.m_stencilEnabled, 0);
+  EXPECT_EQ(d->renderStates.m_stencilBitDepth, 0u);
+  const StencilParameters stencil = d->renderStates.m_stencilParameters;
+  EXPECT_EQ(stencil.function, CompareFunction::Always);
   EXPECT_EQ(stencil.mask, 0xFFFFFFFFu);
-  EXPECT_EQ(stencil.reference | stencil.failOperation | stencil.zFailOperation | stencil.passOperation, 0u);
-  EXPECT_EQ(d->m_alphaTestEnabled, 0);
-  EXPECT_EQ(d->m_alphaReference, 1.0f);
-  EXPECT_EQ(d->m_alphaFunction, 7);
-  EXPECT_EQ(d->m_blendMatrixCount, 0);
-  EXPECT_EQ(d->m_antialiasEnabled, 0);
-  EXPECT_FALSE(d->m_started);
-  EXPECT_EQ(d->m_magFilterState, -1);
-  EXPECT_EQ(d->m_minFilterState, -1);
-  EXPECT_EQ(d->m_mipFilterState, -1);
-  EXPECT_TRUE(d->m_lightingEnabled);
-  EXPECT_TRUE(d->m_surfacesLost);
-  EXPECT_FALSE(d->m_hardwareTransform);
-  EXPECT_EQ(d->m_clipperCount, 0);
-  EXPECT_EQ(d->m_vsyncEnabled, 1);
-  EXPECT_TRUE(d->m_objectToCameraStale);
-  EXPECT_TRUE(d->m_screenTransformStale);
+  EXPECT_EQ(stencil.reference, 0u);
+  for (StencilOperation operation : {stencil.failOperation, stencil.zFailOperation, stencil.passOperation})
+    EXPECT_EQ(operation, StencilOperation::Keep);
+  EXPECT_EQ(d->renderStates.m_alphaTestEnabled, 0);
+  EXPECT_EQ(d->renderStates.m_alphaReference, 1.0f);
+  EXPECT_EQ(d->renderStates.m_alphaFunction, CompareFunction::Always);
+  EXPECT_EQ(d->transforms.m_blendMatrixCount, 0);
+  EXPECT_EQ(d->renderStates.m_antialiasEnabled, 0);
+  EXPECT_FALSE(d->display.m_started);
+  EXPECT_EQ(d->textures.m_magFilterState, -1);
+  EXPECT_EQ(d->textures.m_minFilterState, -1);
+  EXPECT_EQ(d->textures.m_mipFilterState, -1);
+  EXPECT_TRUE(d->renderStates.m_lightingEnabled);
+  EXPECT_TRUE(d->presentation.m_surfacesLost);
+  EXPECT_FALSE(d->vertexBuffers.m_hardwareTransform);
+  EXPECT_EQ(d->presentation.m_clipperCount, 0);
+  EXPECT_EQ(d->renderStates.m_vsyncEnabled, 1);
+  EXPECT_TRUE(d->transforms.m_objectToCameraStale);
+  EXPECT_TRUE(d->transforms.m_screenTransformStale);
 }
 
 TEST_F(ModuleTest, ConstructionListsModesThroughATemporaryDirectDraw) {

@@ -87,7 +87,7 @@ TEST_P(StartUpFaultSweep, FailedCapsQuestion) {
   const bool started = Start(ModeOf(640, 480, c.modeBits), c.fullScreen);
   EXPECT_EQ(started, c.fullScreen);
   if (c.fullScreen) {
-    EXPECT_EQ(d_->m_gammaControl, nullptr);
+    EXPECT_EQ(d_->gamma.m_gammaControl, nullptr);
   }
 }
 
@@ -105,8 +105,8 @@ TEST_P(StartUpFaultSweep, ShutdownReleasesEverythingWhateverItsCallsAnswer) {
     d_->Shutdown();
     soft::ClearFaults();
     EXPECT_FALSE(d_->IsStarted());
-    EXPECT_EQ(d_->m_directDraw, nullptr);
-    EXPECT_EQ(d_->m_primarySurface, nullptr);
+    EXPECT_EQ(d_->display.m_directDraw, nullptr);
+    EXPECT_EQ(d_->display.m_primarySurface, nullptr);
     EXPECT_EQ(soft::LiveObjectCount(), 0) << soft::LiveObjectReport();
   }
 }

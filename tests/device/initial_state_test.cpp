@@ -86,13 +86,13 @@ TEST_F(DeviceTest, StartUpSendsTheTableThenTheCachedStates) {
   EXPECT_EQ(SentStates(), expected);
   EXPECT_TRUE(test::TraceHasInOrder({"D3DRENDERSTATE_NORMALIZENORMALS", ".GetRenderState(state=D3DRENDERSTATE_LIGHTING",
                                      ".SetMaterial("}));
-  EXPECT_TRUE(d_->m_lightingEnabled);
+  EXPECT_TRUE(d_->renderStates.m_lightingEnabled);
   EXPECT_TRUE(d_->IsZBufferEnabled());
-  EXPECT_EQ(d_->m_stencilParameters.function, 7);
-  EXPECT_EQ(d_->m_stencilParameters.mask, 0u);
+  EXPECT_EQ(d_->renderStates.m_stencilParameters.function, CompareFunction::Always);
+  EXPECT_EQ(d_->renderStates.m_stencilParameters.mask, 0u);
 
   D3DMATERIAL7 material{};
-  ASSERT_EQ(d_->m_d3dDevice->GetMaterial(&material), D3D_OK);
+  ASSERT_EQ(d_->display.m_d3dDevice->GetMaterial(&material), D3D_OK);
   uint32_t ambientBits = 0;
   std::memcpy(&ambientBits, &material.ambient.r, sizeof ambientBits);
   EXPECT_EQ(ambientBits, 0x3E99999Au);
@@ -100,7 +100,7 @@ TEST_F(DeviceTest, StartUpSendsTheTableThenTheCachedStates) {
   EXPECT_EQ(material.emissive.a, 1.0f);
   EXPECT_EQ(material.power, 0.0f);
   DWORD lighting = 0;
-  d_->m_d3dDevice->GetRenderState(D3DRENDERSTATE_LIGHTING, &lighting);
+  d_->display.m_d3dDevice->GetRenderState(D3DRENDERSTATE_LIGHTING, &lighting);
   EXPECT_EQ(lighting, 1u);
 }
 
@@ -122,16 +122,16 @@ TEST_F(DeviceTest, FailingStateStopsTheChain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " #" + std::to_string(c.nth));
-    d_->m_stencilParameters = StencilParameters{1, 2, 3, 4, 5, 6};
+    d_->renderStates.m_stencilParameters = StencilParameters{CompareFunction::Less, 2, 3, StencilOperation::DecrementSaturate, StencilOperation::Invert, StencilOperation::Increment};
     soft::FailCall(c.method, c.nth, DDERR_GENERIC);
     EXPECT_FALSE(Start(ModeOf(640, 480, 32), false));
     soft::ClearFaults();
     EXPECT_EQ(SentStates().size(), c.statesSent);
     EXPECT_TRUE(soft::TraceLinesContaining(".SetMaterial(").empty());
     EXPECT_FALSE(d_->IsZBufferEnabled());
-    EXPECT_FALSE(d_->m_lightingEnabled);
-    EXPECT_EQ(d_->m_stencilParameters.function, 7);
-    EXPECT_EQ(d_->m_stencilParameters.mask, 0u);
+    EXPECT_FALSE(d_->renderStates.m_lightingEnabled);
+    EXPECT_EQ(d_->renderStates.m_stencilParameters.function, CompareFunction::Always);
+    EXPECT_EQ(d_->renderStates.m_stencilParameters.mask, 0u);
     EXPECT_FALSE(d_->IsStarted());
     d_->Shutdown();
   }
@@ -140,7 +140,7 @@ TEST_F(DeviceTest, FailingStateStopsTheChain) {
 TEST_F(DeviceTest, FailedMaterialLeavesZBufferFlagClear) {
   soft::FailCall("IDirect3DDevice7::SetMaterial", 1, DDERR_GENERIC);
   EXPECT_FALSE(Start(ModeOf(640, 480, 32), false));
-  EXPECT_TRUE(d_->m_lightingEnabled);
+  EXPECT_TRUE(d_->renderStates.m_lightingEnabled);
   EXPECT_FALSE(d_->IsZBufferEnabled());
 }
 
@@ -165,18 +165,18 @@ class RebuildStateTest : public DeviceTest {
       light.light.dvDirection.z = 1.0f;
       light.next = index > 0 ? &lights_[index - 1] : nullptr;
     }
-    d_->m_lightList = &lights_[2];
+    d_->lights.m_lightList = &lights_[2];
     soft::ClearTrace();
   }
   void TearDown() override {
-    d_->m_lightList = nullptr;
+    d_->lights.m_lightList = nullptr;
     DeviceTest::TearDown();
   }
   LightRecord lights_[3];
 };
 
 TEST_F(RebuildStateTest, RestoreResendsTheEnginesStatesAndLights) {
-  d_->m_cullMode = 2;
+  d_->renderStates.m_cullMode = CullMode::None;
   EXPECT_TRUE(d_->ApplyInitialState(Variant::Restore, true));
   std::vector<SentState> sent = SentStates();
   ASSERT_GT(sent.size(), 60u);
@@ -198,15 +198,15 @@ TEST_F(RebuildStateTest, LightWalkStopsAtTheFirstFailure) {
 
 TEST_F(RebuildStateTest, NotReadySendsNothingButStillWritesTheFields) {
   for (Variant variant : {Variant::StartUp, Variant::Restore, Variant::ModeSwitch}) {
-    d_->m_lightingEnabled = true;
-    d_->m_zBufferEnabled = 1;
-    d_->m_stencilParameters = StencilParameters{1, 2, 3, 4, 5, 6};
+    d_->renderStates.m_lightingEnabled = true;
+    d_->renderStates.m_zBufferEnabled = 1;
+    d_->renderStates.m_stencilParameters = StencilParameters{CompareFunction::Less, 2, 3, StencilOperation::DecrementSaturate, StencilOperation::Invert, StencilOperation::Increment};
     soft::ClearTrace();
     EXPECT_FALSE(d_->ApplyInitialState(variant, false));
     EXPECT_TRUE(soft::TraceLines().empty());
     EXPECT_FALSE(d_->IsZBufferEnabled());
-    EXPECT_EQ(d_->m_lightingEnabled, variant == Variant::Restore) << "a restore leaves the lighting flag";
-    EXPECT_EQ(d_->m_stencilParameters.function, 7);
+    EXPECT_EQ(d_->renderStates.m_lightingEnabled, variant == Variant::Restore) << "a restore leaves the lighting flag";
+    EXPECT_EQ(d_->renderStates.m_stencilParameters.function, CompareFunction::Always);
   }
 }
 

@@ -20,8 +20,8 @@ void Fill(IDirectDrawSurface7* surface, RECT rect, DWORD colour) {
 
 TEST_F(DeviceTest, WindowPresentCopiesTheBackBufferIntoTheWindow) {
   ASSERT_TRUE(Start(ModeOf(640, 480, 32), false));
-  Fill(d_->m_backBuffer, RECT{0, 0, kWindowWidth, kWindowHeight}, 0x00203040);
-  Fill(d_->m_backBuffer, RECT{10, 20, 30, 40}, 0x00FF8000);
+  Fill(d_->display.m_backBuffer, RECT{0, 0, kWindowWidth, kWindowHeight}, 0x00203040);
+  Fill(d_->display.m_backBuffer, RECT{10, 20, 30, 40}, 0x00FF8000);
   EXPECT_TRUE(d_->Present());
   const soft::Frame frame = soft::ReadWindowFrame(window_);
   ASSERT_EQ(frame.width, kWindowWidth);
@@ -37,7 +37,7 @@ TEST_F(DeviceTest, WindowPresentCopiesTheBackBufferIntoTheWindow) {
 
 TEST_F(DeviceTest, WindowPresentOfAZeroWideAreaCopiesNothing) {
   ASSERT_TRUE(Start(ModeOf(640, 480, 32), false));
-  d_->m_renderRect = RECT{0, 0, 0, 0};
+  d_->display.m_renderRect = RECT{0, 0, 0, 0};
   soft::ClearTrace();
   EXPECT_TRUE(d_->Present());
   EXPECT_TRUE(soft::TraceLinesContaining(".Blt(").empty());
@@ -45,14 +45,14 @@ TEST_F(DeviceTest, WindowPresentOfAZeroWideAreaCopiesNothing) {
 
 TEST_F(DeviceTest, FullScreenPresentFlipsWithOrWithoutVerticalSync) {
   ASSERT_TRUE(Start(ModeOf(640, 480, 32), true));
-  IDirectDrawSurface7* firstBack = d_->m_backBuffer;
+  IDirectDrawSurface7* firstBack = d_->display.m_backBuffer;
   Fill(firstBack, RECT{0, 0, 640, 480}, 0x00112233);
   soft::ClearTrace();
   EXPECT_TRUE(d_->Present());
   EXPECT_TRUE(test::TraceHasLine({".Flip(target=null, flags=DDFLIP_WAIT) -> DD_OK"}));
   EXPECT_EQ(soft::ReadWindowFrame(window_).At(5, 5), 0x112233u) << "the back buffer is now shown";
 
-  d_->m_vsyncEnabled = 0;
+  d_->renderStates.m_vsyncEnabled = 0;
   soft::ClearTrace();
   EXPECT_TRUE(d_->Present());
   EXPECT_TRUE(test::TraceHasLine({".Flip(target=null, flags=DDFLIP_WAIT|DDFLIP_NOVSYNC) -> DD_OK"}));
@@ -89,18 +89,18 @@ TEST_F(DeviceTest, PresentRectInBothModes) {
   ASSERT_TRUE(Start(ModeOf(640, 480, 32), true));
   EXPECT_TRUE(d_->PresentRect(&rect));
   EXPECT_TRUE(test::TraceHasLine({".BltFast(x=10, y=20", "src={10,20,110,220}, flags=DDBLTFAST_WAIT"}));
-  d_->m_clipperCount = 1;
+  d_->presentation.m_clipperCount = 1;
   soft::ClearTrace();
   EXPECT_TRUE(d_->PresentRect(&rect));
   EXPECT_TRUE(test::TraceHasLine({".Blt(dst={10,20,110,220}", "src={10,20,110,220}", "flags=DDBLT_WAIT"}));
-  d_->m_clipperCount = 0;
+  d_->presentation.m_clipperCount = 0;
 }
 
 TEST_F(DeviceTest, ClipperRequestsAreCounted) {
   ASSERT_TRUE(Start(ModeOf(640, 480, 32), true));
   auto clipperAttached = [&] {
     IDirectDrawClipper* clipper = nullptr;
-    const bool attached = d_->m_primarySurface->GetClipper(&clipper) == DD_OK;
+    const bool attached = d_->display.m_primarySurface->GetClipper(&clipper) == DD_OK;
     if (clipper != nullptr) clipper->Release();
     return attached;
   };
@@ -108,22 +108,22 @@ TEST_F(DeviceTest, ClipperRequestsAreCounted) {
   EXPECT_TRUE(d_->SetWindowClipper(true));
   EXPECT_TRUE(d_->SetWindowClipper(true));
   EXPECT_TRUE(d_->SetWindowClipper(false));
-  EXPECT_EQ(d_->m_clipperCount, 1);
+  EXPECT_EQ(d_->presentation.m_clipperCount, 1);
   EXPECT_TRUE(clipperAttached());
   EXPECT_EQ(soft::LiveObjectCount("IDirectDrawClipper"), 1) << "each request replaced the clipper before";
   EXPECT_TRUE(d_->SetWindowClipper(false));
-  EXPECT_EQ(d_->m_clipperCount, 0);
+  EXPECT_EQ(d_->presentation.m_clipperCount, 0);
   EXPECT_FALSE(clipperAttached());
   EXPECT_TRUE(d_->SetWindowClipper(false));
-  EXPECT_EQ(d_->m_clipperCount, -1);
+  EXPECT_EQ(d_->presentation.m_clipperCount, -1);
   EXPECT_FALSE(clipperAttached());
 }
 
 TEST_F(DeviceTest, ClipperRequestMadeBeforeStartUpIsHonoured) {
-  d_->m_clipperCount = 1;
+  d_->presentation.m_clipperCount = 1;
   ASSERT_TRUE(Start(ModeOf(640, 480, 32), true));
   IDirectDrawClipper* clipper = nullptr;
-  EXPECT_EQ(d_->m_primarySurface->GetClipper(&clipper), DD_OK);
+  EXPECT_EQ(d_->display.m_primarySurface->GetClipper(&clipper), DD_OK);
   if (clipper != nullptr) clipper->Release();
 }
 
@@ -160,7 +160,7 @@ TEST_F(DeviceTest, GammaCalibrationNeedsTheDriversCapability) {
 TEST_F(DeviceTest, DeviceContextOfASurface) {
   ASSERT_TRUE(Start(ModeOf(640, 480, 32), false));
   TextureRecord record{};
-  record.surface = d_->m_backBuffer;
+  record.surface = d_->display.m_backBuffer;
   HDC dc = d_->GetSurfaceDC(&record);
   ASSERT_NE(dc, nullptr);
   EXPECT_EQ(d_->ReleaseSurfaceDC(&record, dc), DD_OK);
@@ -223,7 +223,7 @@ TEST_F(FrameTest, ClearFrameClearsStencilOnlyWhenThereIsStencil) {
                         Case{32, "flags=D3DCLEAR_TARGET|D3DCLEAR_ZBUFFER|D3DCLEAR_STENCIL,"}}) {
     SCOPED_TRACE(c.modeBits);
     ASSERT_TRUE(Start(ModeOf(640, 480, c.modeBits), false));
-    Fill(d_->m_backBuffer, RECT{0, 0, 640, 480}, 0x00FFFFFF);
+    Fill(d_->display.m_backBuffer, RECT{0, 0, 640, 480}, 0x00FFFFFF);
     soft::ClearTrace();
     EXPECT_TRUE(d_->ClearFrame());
     EXPECT_TRUE(test::TraceHasLine({".Clear(count=0, rects=null, ", c.flags}));

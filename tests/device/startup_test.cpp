@@ -24,22 +24,22 @@ TEST_F(DeviceTest, WindowStartUpRendersIntoAnOffscreenBackBuffer) {
   const soft::DisplayState desktop = soft::CurrentDisplay();
   ASSERT_TRUE(Start(ModeOf(800, 600, 32), false));
   EXPECT_TRUE(d_->IsStarted());
-  EXPECT_FALSE(d_->m_fullScreen);
-  EXPECT_TRUE(SameRect(d_->m_renderRect, RECT{0, 0, kWindowWidth, kWindowHeight}));
-  EXPECT_TRUE(SameRect(d_->m_windowRect, RECT{kWindowX, kWindowY, kWindowX + kWindowWidth, kWindowY + kWindowHeight}));
-  EXPECT_TRUE(d_->m_hardwareTransform) << "the T&L HAL device was chosen";
-  EXPECT_EQ(d_->m_gammaControl, nullptr);
-  EXPECT_FALSE(d_->m_surfacesLost);
+  EXPECT_FALSE(d_->display.m_fullScreen);
+  EXPECT_TRUE(SameRect(d_->display.m_renderRect, RECT{0, 0, kWindowWidth, kWindowHeight}));
+  EXPECT_TRUE(SameRect(d_->presentation.m_windowRect, RECT{kWindowX, kWindowY, kWindowX + kWindowWidth, kWindowY + kWindowHeight}));
+  EXPECT_TRUE(d_->vertexBuffers.m_hardwareTransform) << "the T&L HAL device was chosen";
+  EXPECT_EQ(d_->gamma.m_gammaControl, nullptr);
+  EXPECT_FALSE(d_->presentation.m_surfacesLost);
 
-  const DDSURFACEDESC2 back = DescriptionOf(d_->m_backBuffer);
+  const DDSURFACEDESC2 back = DescriptionOf(d_->display.m_backBuffer);
   EXPECT_EQ(back.dwWidth, DWORD{kWindowWidth});
   EXPECT_EQ(back.dwHeight, DWORD{kWindowHeight});
   EXPECT_TRUE(back.ddsCaps.dwCaps & DDSCAPS_OFFSCREENPLAIN);
   EXPECT_TRUE(back.ddsCaps.dwCaps & DDSCAPS_3DDEVICE);
-  EXPECT_NE(d_->m_backBuffer, d_->m_primarySurface);
+  EXPECT_NE(d_->display.m_backBuffer, d_->display.m_primarySurface);
 
   IDirectDrawClipper* clipper = nullptr;
-  ASSERT_EQ(d_->m_primarySurface->GetClipper(&clipper), DD_OK) << "the window clipper is on the primary surface";
+  ASSERT_EQ(d_->display.m_primarySurface->GetClipper(&clipper), DD_OK) << "the window clipper is on the primary surface";
   HWND clipped = nullptr;
   clipper->GetHWnd(&clipped);
   EXPECT_EQ(clipped, window_);
@@ -66,15 +66,15 @@ TEST_F(DeviceTest, FullScreenStartUpSetsTheModeAndFlipsAChain) {
   EXPECT_EQ(display.width, 640u);
   EXPECT_EQ(display.height, 480u);
   EXPECT_EQ(display.bitsPerPixel, 16u);
-  EXPECT_TRUE(SameRect(d_->m_renderRect, RECT{0, 0, 640, 480}));
-  EXPECT_TRUE(SameRect(d_->m_windowRect, RECT{0, 0, 640, 480}));
-  EXPECT_NE(d_->m_gammaControl, nullptr);
+  EXPECT_TRUE(SameRect(d_->display.m_renderRect, RECT{0, 0, 640, 480}));
+  EXPECT_TRUE(SameRect(d_->presentation.m_windowRect, RECT{0, 0, 640, 480}));
+  EXPECT_NE(d_->gamma.m_gammaControl, nullptr);
 
-  const DDSURFACEDESC2 primary = DescriptionOf(d_->m_primarySurface);
+  const DDSURFACEDESC2 primary = DescriptionOf(d_->display.m_primarySurface);
   EXPECT_TRUE(primary.ddsCaps.dwCaps & DDSCAPS_FLIP);
   EXPECT_EQ(primary.dwBackBufferCount, 1u);
-  EXPECT_TRUE(DescriptionOf(d_->m_backBuffer).ddsCaps.dwCaps & DDSCAPS_BACKBUFFER);
-  EXPECT_EQ(d_->m_primaryDesc.ddsCaps.dwCaps,
+  EXPECT_TRUE(DescriptionOf(d_->display.m_backBuffer).ddsCaps.dwCaps & DDSCAPS_BACKBUFFER);
+  EXPECT_EQ(d_->display.m_primaryDesc.ddsCaps.dwCaps,
             DWORD{DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE});
   EXPECT_TRUE(test::TraceHasLine(
       {".SetCooperativeLevel(window=HWND#", "flags=DDSCL_FULLSCREEN|DDSCL_EXCLUSIVE|DDSCL_ALLOWREBOOT|DDSCL_ALLOWMODEX)"}));
@@ -99,7 +99,7 @@ TEST_F(DeviceTest, WindowIsForcedToFullScreen) {
     if (!c.canRenderWindowed) machine.adapters[0].caps2 &= ~DWORD{DDCAPS2_CANRENDERWINDOWED};
     UseMachine(machine);
     ASSERT_TRUE(Start(ModeOf(640, 480, c.modeBits), false));
-    EXPECT_TRUE(d_->m_fullScreen);
+    EXPECT_TRUE(d_->display.m_fullScreen);
     EXPECT_TRUE(soft::CurrentDisplay().exclusive);
     EXPECT_EQ(soft::CurrentDisplay().bitsPerPixel, c.modeBits);
     d_->Shutdown();
@@ -108,14 +108,14 @@ TEST_F(DeviceTest, WindowIsForcedToFullScreen) {
 
 TEST_F(DeviceTest, OneBufferRendersIntoThePrimarySurface) {
   ASSERT_TRUE(Start(ModeOf(640, 480, 32), true, 1));
-  EXPECT_EQ(d_->m_backBuffer, d_->m_primarySurface);
-  EXPECT_TRUE(d_->m_primaryDesc.ddsCaps.dwCaps & DDSCAPS_3DDEVICE) << "asked for as a render target";
-  EXPECT_EQ(soft::ReferenceCount(d_->m_primarySurface), 4u)
+  EXPECT_EQ(d_->display.m_backBuffer, d_->display.m_primarySurface);
+  EXPECT_TRUE(d_->display.m_primaryDesc.ddsCaps.dwCaps & DDSCAPS_3DDEVICE) << "asked for as a render target";
+  EXPECT_EQ(soft::ReferenceCount(d_->display.m_primarySurface), 4u)
       << "as primary surface, as back buffer, through its gamma control and by the 3D device";
   DDBLTFX fill{};
   fill.dwSize = sizeof fill;
   fill.dwFillColor = 0x00FFFFFF;
-  ASSERT_EQ(d_->m_primarySurface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fill), DD_OK);
+  ASSERT_EQ(d_->display.m_primarySurface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fill), DD_OK);
   EXPECT_TRUE(d_->ClearFrame());
   EXPECT_EQ(soft::ReadWindowFrame(window_).At(320, 240), 0u) << "the clear reached the screen directly";
   EXPECT_FALSE(d_->Present());
@@ -124,19 +124,19 @@ TEST_F(DeviceTest, OneBufferRendersIntoThePrimarySurface) {
   d_->Shutdown();
 
   ASSERT_TRUE(Start(ModeOf(640, 480, 32), true, 1, false));
-  EXPECT_EQ(d_->m_primaryDesc.ddsCaps.dwCaps, DWORD{DDSCAPS_PRIMARYSURFACE}) << "without 3D a plain primary";
-  EXPECT_EQ(d_->m_backBuffer, d_->m_primarySurface);
+  EXPECT_EQ(d_->display.m_primaryDesc.ddsCaps.dwCaps, DWORD{DDSCAPS_PRIMARYSURFACE}) << "without 3D a plain primary";
+  EXPECT_EQ(d_->display.m_backBuffer, d_->display.m_primarySurface);
 }
 
 TEST_F(DeviceTest, BufferCountShapesTheChain) {
   ASSERT_TRUE(Start(ModeOf(640, 480, 32), true, 3));
-  EXPECT_EQ(d_->m_primaryDesc.dwBackBufferCount, 2u);
-  EXPECT_EQ(DescriptionOf(d_->m_primarySurface).dwBackBufferCount, 2u);
+  EXPECT_EQ(d_->display.m_primaryDesc.dwBackBufferCount, 2u);
+  EXPECT_EQ(DescriptionOf(d_->display.m_primarySurface).dwBackBufferCount, 2u);
   d_->Shutdown();
 
   ASSERT_TRUE(Start(ModeOf(640, 480, 32), false, 3));
-  EXPECT_EQ(d_->m_primaryDesc.dwBackBufferCount, 0u);
-  EXPECT_EQ(DescriptionOf(d_->m_backBuffer).dwWidth, DWORD{kWindowWidth}) << "one off-screen buffer";
+  EXPECT_EQ(d_->display.m_primaryDesc.dwBackBufferCount, 0u);
+  EXPECT_EQ(DescriptionOf(d_->display.m_backBuffer).dwWidth, DWORD{kWindowWidth}) << "one off-screen buffer";
 }
 
 TEST_F(DeviceTest, AntialiasingHintOnlyForSmallModes) {
@@ -147,8 +147,8 @@ TEST_F(DeviceTest, AntialiasingHintOnlyForSmallModes) {
   for (const Case& c : {Case{640, 480, true}, Case{800, 600, false}}) {
     SCOPED_TRACE(c.width);
     ASSERT_TRUE(Start(ModeOf(c.width, c.height, 32), true));
-    EXPECT_EQ(d_->m_antialiasHint, c.hinted);
-    EXPECT_EQ((d_->m_primaryDesc.ddsCaps.dwCaps2 & DDSCAPS2_HINTANTIALIASING) != 0, c.hinted);
+    EXPECT_EQ(d_->display.m_antialiasHint, c.hinted);
+    EXPECT_EQ((d_->display.m_primaryDesc.ddsCaps.dwCaps2 & DDSCAPS2_HINTANTIALIASING) != 0, c.hinted);
     EXPECT_EQ(d_->IsAntialiasSupported(), c.hinted);
     d_->Shutdown();
   }
@@ -156,10 +156,10 @@ TEST_F(DeviceTest, AntialiasingHintOnlyForSmallModes) {
 
 TEST_F(DeviceTest, StartUpWithout3DMakesOnlySurfaces) {
   ASSERT_TRUE(Start(ModeOf(640, 480, 32), false, 2, false));
-  EXPECT_EQ(d_->m_direct3D, nullptr);
-  EXPECT_EQ(d_->m_zBuffer, nullptr);
-  EXPECT_EQ(d_->m_d3dDevice, nullptr);
-  EXPECT_FALSE(DescriptionOf(d_->m_backBuffer).ddsCaps.dwCaps & DDSCAPS_3DDEVICE);
+  EXPECT_EQ(d_->display.m_direct3D, nullptr);
+  EXPECT_EQ(d_->display.m_zBuffer, nullptr);
+  EXPECT_EQ(d_->display.m_d3dDevice, nullptr);
+  EXPECT_FALSE(DescriptionOf(d_->display.m_backBuffer).ddsCaps.dwCaps & DDSCAPS_3DDEVICE);
   EXPECT_TRUE(soft::TraceLinesContaining("IID_IDirect3D7").empty());
 }
 
@@ -170,7 +170,7 @@ struct DepthCase {
   bool deviceHasStencil;
   bool started;
   DWORD chosenDepthBits;  // dwZBufferBitDepth of the depth buffer
-  DWORD stencilBits;      // m_stencilBitDepth afterwards
+  DWORD stencilBits;      // renderStates.m_stencilBitDepth afterwards
 };
 
 void PrintTo(const DepthCase& c, std::ostream* out) { *out << c.name; }
@@ -186,13 +186,13 @@ TEST_P(DepthFormatTest, StencilIsPreferredWhenItsDepthMatchesTheMode) {
   }
   UseMachine(machine);
   ASSERT_EQ(Start(ModeOf(640, 480, c.modeBits), false), c.started);
-  EXPECT_EQ(d_->m_stencilBitDepth, c.stencilBits);
+  EXPECT_EQ(d_->renderStates.m_stencilBitDepth, c.stencilBits);
   if (!c.started) {
-    EXPECT_EQ(d_->m_zBuffer, nullptr);
-    EXPECT_EQ(d_->m_d3dDevice, nullptr);
+    EXPECT_EQ(d_->display.m_zBuffer, nullptr);
+    EXPECT_EQ(d_->display.m_d3dDevice, nullptr);
     return;
   }
-  const DDSURFACEDESC2 depth = DescriptionOf(d_->m_zBuffer);
+  const DDSURFACEDESC2 depth = DescriptionOf(d_->display.m_zBuffer);
   EXPECT_EQ(depth.ddpfPixelFormat.dwZBufferBitDepth, c.chosenDepthBits);
   EXPECT_EQ(depth.ddpfPixelFormat.dwStencilBitDepth, c.stencilBits);
 }
@@ -211,18 +211,18 @@ INSTANTIATE_TEST_SUITE_P(Formats, DepthFormatTest, ::testing::ValuesIn(kDepthCas
 
 TEST_F(DeviceTest, ConfigureStoresItsValuesAndAnswersWhetherAdaptersExist) {
   EXPECT_TRUE(d_->Configure(false, 3, true, window_));
-  EXPECT_FALSE(d_->m_enable3D);
-  EXPECT_EQ(d_->m_bufferCount, 3);
-  EXPECT_TRUE(d_->m_fullScreen);
-  EXPECT_EQ(d_->m_window, window_);
+  EXPECT_FALSE(d_->display.m_enable3D);
+  EXPECT_EQ(d_->display.m_bufferCount, 3);
+  EXPECT_TRUE(d_->display.m_fullScreen);
+  EXPECT_EQ(d_->display.m_window, window_);
   EXPECT_TRUE(d_->SetFullScreen(false));
-  EXPECT_FALSE(d_->m_fullScreen);
+  EXPECT_FALSE(d_->display.m_fullScreen);
 
   AdapterTableArray empty;
-  d_->m_adapterTable = &empty;
+  d_->display.m_adapterTable = &empty;
   EXPECT_FALSE(d_->Configure(true, 2, false, nullptr));
-  EXPECT_EQ(d_->m_bufferCount, 2);
-  d_->m_adapterTable = &AdapterTable;
+  EXPECT_EQ(d_->display.m_bufferCount, 2);
+  d_->display.m_adapterTable = &AdapterTable;
 }
 
 TEST_F(DeviceTest, StartWithModeIndexTakesTheListOfTheConfiguration) {
@@ -271,7 +271,7 @@ TEST_F(DeviceTest, ShutdownOfANeverStartedDevice) {
   soft::ClearTrace();
   d_->Shutdown();
   EXPECT_FALSE(d_->IsStarted());
-  EXPECT_TRUE(d_->m_surfacesLost);
+  EXPECT_TRUE(d_->presentation.m_surfacesLost);
   EXPECT_TRUE(soft::TraceLines().empty());
 }
 

@@ -136,14 +136,14 @@ TEST_F(ModuleTest, ChoiceOfDeviceRecord) {
     Load(MachineWith({AdapterWith(c.devices)}));
     CGFXD3DDevice* device = CreateDevice(0);
     ASSERT_NE(device, nullptr);
-    DeviceRecord* chosen = device->ChooseDeviceRecord(0);
+    DeviceRecord* chosen = ChooseDeviceRecord(&AdapterTable, 0);
     if (c.expectedIndex < 0) {
       EXPECT_EQ(chosen, nullptr);
     } else {
       EXPECT_EQ(chosen, &AdapterTable[0].devices[c.expectedIndex]);
     }
-    EXPECT_EQ(device->ChooseDeviceRecord(1), nullptr);
-    EXPECT_EQ(device->ChooseDeviceRecord(-1), nullptr);
+    EXPECT_EQ(ChooseDeviceRecord(&AdapterTable, 1), nullptr);
+    EXPECT_EQ(ChooseDeviceRecord(&AdapterTable, -1), nullptr);
     DestroyDevice();
   }
 }
