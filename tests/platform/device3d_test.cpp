@@ -452,33 +452,115 @@ TEST_F(Device3DTest, CapsAndTextureFormatsAreTheAdapterDevices) {
   EXPECT_EQ(direct3d_->EvictManagedTextures(), D3D_OK);
 }
 
-// What the drawing pipeline relies on: a change marks only its own group,
-// setting a value already in force marks nothing.
-TEST_F(Device3DTest, StateChangesMarkTheirGroupDirty) {
+// What the renderer relies on: a change marks the stages that read the
+// state, setting a value already in force marks nothing.
+TEST_F(Device3DTest, StateChangesMarkTheStagesThatReadThem) {
+  using namespace soft::stages;
   IDirect3DDevice7* device = MakeDevice(MakeTarget());
   ASSERT_NE(device, nullptr);
   soft::DeviceState& state = soft::Device3D::From(device)->state();
-  EXPECT_EQ(state.dirtyGroups(), uint32_t{soft::kAllGroups});
+  EXPECT_EQ(state.dirtyStages(), kAll);
   state.ClearDirty();
 
   EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_FOGENABLE, FALSE), D3D_OK);
-  EXPECT_EQ(state.dirtyGroups(), 0u);
+  EXPECT_EQ(state.dirtyStages(), 0u);
   EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE), D3D_OK);
-  EXPECT_EQ(state.dirtyGroups(), uint32_t{soft::kFogGroup});
+  EXPECT_EQ(state.dirtyStages(), kVertex | kFog) << "vertex fog and table fog";
   state.ClearDirty();
 
   EXPECT_EQ(device->SetTextureStageState(1, D3DTSS_ADDRESS, D3DTADDRESS_MIRROR), D3D_OK);
   D3DMATRIX projection = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
   EXPECT_EQ(device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection), D3D_OK);
+  EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, TRUE), D3D_OK);
+  EXPECT_EQ(state.dirtyStages(), kTexture | kVertex | kDepthStencil);
+  state.ClearDirty(kVertex);
+  EXPECT_EQ(state.dirtyStages(), kTexture | kDepthStencil);
+
+  state.ClearDirty();
   EXPECT_EQ(device->LightEnable(0, TRUE), D3D_OK);
-  EXPECT_EQ(state.dirtyGroups(), uint32_t{soft::kTextureStageGroup | soft::kTransformGroup | soft::kLightsGroup});
-  state.ClearDirty(soft::kTransformGroup);
-  EXPECT_EQ(state.dirtyGroups(), uint32_t{soft::kTextureStageGroup | soft::kLightsGroup});
+  EXPECT_EQ(state.dirtyStages(), kVertex);
 
   // A refused call changes nothing.
   state.ClearDirty();
   EXPECT_EQ(device->SetTextureStageState(8, D3DTSS_COLOROP, D3DTOP_ADD), DDERR_INVALIDPARAMS);
-  EXPECT_EQ(state.dirtyGroups(), 0u);
+  EXPECT_EQ(state.dirtyStages(), 0u);
+}
+
+// Each stage of the renderer is told of the states it reads.
+TEST_F(Device3DTest, EachStageIsMarkedByTheStatesItReads) {
+  using namespace soft::stages;
+  IDirect3DDevice7* device = MakeDevice(MakeTarget());
+  ASSERT_NE(device, nullptr);
+  soft::DeviceState& state = soft::Device3D::From(device)->state();
+  struct Case {
+    const char* what;
+    D3DRENDERSTATETYPE renderState;
+    DWORD value;
+    soft::StageSet marked;
+  };
+  const Case cases[] = {
+      {"lighting", D3DRENDERSTATE_LIGHTING, FALSE, kVertex},
+      {"clipping", D3DRENDERSTATE_CLIPPING, FALSE, kVertex | kClip},
+      {"culling", D3DRENDERSTATE_CULLMODE, D3DCULL_NONE, kSetup},
+      {"line pattern", D3DRENDERSTATE_LINEPATTERN, 0x00010001, kRaster},
+      {"colour key", D3DRENDERSTATE_COLORKEYENABLE, TRUE, kTexture},
+      {"texture factor", D3DRENDERSTATE_TEXTUREFACTOR, 0x80808080, kCombine},
+      {"fog colour", D3DRENDERSTATE_FOGCOLOR, 0x00FF0000, kFog},
+      {"alpha test", D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATER, kAlphaTest},
+      {"blending", D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA, kBlend},
+      {"depth test", D3DRENDERSTATE_ZFUNC, D3DCMP_LESS, kDepthStencil},
+      {"dithering", D3DRENDERSTATE_DITHERENABLE, TRUE, kTarget},
+  };
+  soft::StageSet reached = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state.ClearDirty();
+    EXPECT_EQ(device->SetRenderState(c.renderState, c.value), D3D_OK);
+    EXPECT_EQ(state.dirtyStages(), c.marked);
+    reached |= state.dirtyStages();
+  }
+  EXPECT_EQ(reached, kAll) << "a stage no state marks";
+
+  state.ClearDirty();
+  EXPECT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD), D3D_OK);
+  EXPECT_EQ(state.dirtyStages(), kCombine);
+  state.ClearDirty();
+  EXPECT_EQ(device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR), D3D_OK);
+  EXPECT_EQ(state.dirtyStages(), kTexture);
+  state.ClearDirty();
+  D3DVIEWPORT7 viewport = {1, 1, 4, 4, 0.0f, 1.0f};
+  EXPECT_EQ(device->SetViewport(&viewport), D3D_OK);
+  EXPECT_EQ(state.dirtyStages(), kVertex | kClip);
+}
+
+// No state the device accepts changes without telling some stage, and none
+// is marked by setting the value it already has.
+TEST_F(Device3DTest, EveryAcceptedStateChangeMarksAStage) {
+  IDirect3DDevice7* device = MakeDevice(MakeTarget());
+  ASSERT_NE(device, nullptr);
+  soft::DeviceState& state = soft::Device3D::From(device)->state();
+  for (DWORD number = 0; number < 512; ++number) {
+    const auto renderState = static_cast<D3DRENDERSTATETYPE>(number);
+    DWORD value = 0;
+    if (device->GetRenderState(renderState, &value) != D3D_OK) continue;
+    SCOPED_TRACE(number);
+    state.ClearDirty();
+    EXPECT_EQ(device->SetRenderState(renderState, value), D3D_OK);
+    EXPECT_EQ(state.dirtyStages(), 0u);
+    EXPECT_EQ(device->SetRenderState(renderState, value ^ 1), D3D_OK);
+    EXPECT_NE(state.dirtyStages(), 0u);
+  }
+  for (DWORD number = 0; number < 64; ++number) {
+    const auto stageState = static_cast<D3DTEXTURESTAGESTATETYPE>(number);
+    DWORD value = 0;
+    if (device->GetTextureStageState(2, stageState, &value) != D3D_OK) continue;
+    SCOPED_TRACE(number);
+    state.ClearDirty();
+    EXPECT_EQ(device->SetTextureStageState(2, stageState, value), D3D_OK);
+    EXPECT_EQ(state.dirtyStages(), 0u);
+    EXPECT_EQ(device->SetTextureStageState(2, stageState, value ^ 1), D3D_OK);
+    EXPECT_NE(state.dirtyStages(), 0u);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Names of Direct3D's state numbers, enumerations and flag words, as the
-// trace prints them.
+// Names of Direct3D's enumerations and flag words, as the trace prints them.
+// Render states and texture stage states are named by their rows in
+// d3d/state_tables.h.
 #pragma once
 
 #include <string>
@@ -10,15 +11,11 @@
 namespace soft {
 
 // The name of a value, or null when it has none.
-const char* RenderStateName(DWORD state);        // D3DRENDERSTATE_*
-const char* TextureStageStateName(DWORD state);  // D3DTSS_*
-const char* TransformStateName(DWORD state);     // D3DTRANSFORMSTATE_*
-const char* PrimitiveTypeName(DWORD type);       // D3DPT_*
-const char* LightTypeName(DWORD type);           // D3DLIGHT_*
+const char* TransformStateName(DWORD state);  // D3DTRANSFORMSTATE_*
+const char* PrimitiveTypeName(DWORD type);    // D3DPT_*
+const char* LightTypeName(DWORD type);        // D3DLIGHT_*
 
 // The name where there is one, else the number in decimal.
-std::string RenderStateText(DWORD state);
-std::string TextureStageStateText(DWORD state);
 std::string TransformStateText(DWORD state);
 std::string PrimitiveTypeText(DWORD type);
 std::string LightTypeText(DWORD type);
