@@ -245,6 +245,8 @@ class CGFXD3DDevice final : public CGFXDevice {
   void ReleaseStartupObjects();
 
   bool HasSeparateBackBuffer() const;
+  bool FlipRestoringLostSurfaces();
+  void PresentIntoWindow();
   bool DriverHasCaps2(DWORD bit);
 
  private:

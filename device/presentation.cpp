@@ -8,35 +8,71 @@ bool CGFXD3DDevice::HasSeparateBackBuffer() const {
   return display.m_primarySurface != nullptr && display.m_primarySurface != display.m_backBuffer;
 }
 
-// A lost primary surface is restored and the flip tried again; the engine
-// learns of it through CheckSurfacesLost.
+namespace {
+
+// A driver that loses the surfaces again at once must not hold the engine
+// in the restore-and-flip loop.
+constexpr int kFlipAttempts = 4;
+
+// Restores a surface that reports itself lost; DD_OK for one that is not.
+HRESULT RestoreIfLost(IDirectDrawSurface7* surface) {
+  if (surface == nullptr || surface->IsLost() != DDERR_SURFACELOST) return DD_OK;
+  return surface->Restore();
+}
+
+}  // namespace
+
 bool CGFXD3DDevice::Present() {
   if (!HasSeparateBackBuffer()) return false;
-  if (display.m_fullScreen) {
-    const DWORD flags = renderStates.m_vsyncEnabled ? DDFLIP_WAIT : DDFLIP_WAIT | DDFLIP_NOVSYNC;
-    for (;;) {
-      if (SUCCEEDED(display.m_primarySurface->Flip(nullptr, flags))) return true;
-      if (display.m_primarySurface->IsLost() != DDERR_SURFACELOST) return false;
-      if (FAILED(display.m_primarySurface->Restore())) return false;
-      presentation.m_surfacesLost = true;
-    }
-  }
-  if (display.m_renderRect.right - display.m_renderRect.left > 0)
-    display.m_primarySurface->Blt(&presentation.m_windowRect, display.m_backBuffer, &display.m_renderRect, 0, nullptr);
+  if (display.m_fullScreen) return FlipRestoringLostSurfaces();
+  PresentIntoWindow();
   return true;
 }
 
+// A lost primary surface is restored with its chain and the depth buffer
+// attached to it, and the flip tried again; the engine learns of it through
+// CheckSurfacesLost.
+bool CGFXD3DDevice::FlipRestoringLostSurfaces() {
+  const DWORD flags = renderStates.m_vsyncEnabled ? DDFLIP_WAIT : DDFLIP_WAIT | DDFLIP_NOVSYNC;
+  for (int attempt = 0; attempt < kFlipAttempts; ++attempt) {
+    if (SUCCEEDED(display.m_primarySurface->Flip(nullptr, flags))) return true;
+    if (display.m_primarySurface->IsLost() != DDERR_SURFACELOST) return false;
+    if (FAILED(display.m_primarySurface->Restore())) return false;
+    RestoreIfLost(display.m_zBuffer);
+    presentation.m_surfacesLost = true;
+  }
+  return false;
+}
+
+// The copy's failure is not the engine's to hear, but a loss is: what can be
+// restored is, and CheckSurfacesLost tells the engine once.
+void CGFXD3DDevice::PresentIntoWindow() {
+  if (!HasArea(display.m_renderRect)) return;
+  const HRESULT copied =
+      display.m_primarySurface->Blt(&presentation.m_windowRect, display.m_backBuffer, &display.m_renderRect, 0, nullptr);
+  if (copied != DDERR_SURFACELOST) return;
+  RestoreIfLost(display.m_primarySurface);
+  RestoreIfLost(display.m_backBuffer);
+  RestoreIfLost(display.m_zBuffer);
+  presentation.m_surfacesLost = true;
+}
+
+// The rectangle is clipped to the back buffer first, so that no corner
+// from the engine reaches the platform's coordinate arithmetic outside it;
+// nothing left of it is nothing to copy.
 bool CGFXD3DDevice::PresentRect(const RECT* rect) {
   if (!HasSeparateBackBuffer() || rect == nullptr) return false;
-  RECT source = *rect;
+  RECT source{};
+  if (!ClipRect(*rect, display.m_renderRect, source)) return false;
   if (!display.m_fullScreen) {
     RECT destination{};
-    if (!ClientRectToScreen(display.m_window, *rect, destination)) return false;
+    if (!ClientRectToScreen(display.m_window, source, destination)) return false;
     return SUCCEEDED(display.m_primarySurface->Blt(&destination, display.m_backBuffer, &source, DDBLT_WAIT, nullptr));
   }
   if (presentation.m_clipperCount != 0)
     return SUCCEEDED(display.m_primarySurface->Blt(&source, display.m_backBuffer, &source, DDBLT_WAIT, nullptr));
-  return SUCCEEDED(display.m_primarySurface->BltFast(rect->left, rect->top, display.m_backBuffer, &source, DDBLTFAST_WAIT));
+  return SUCCEEDED(
+      display.m_primarySurface->BltFast(source.left, source.top, display.m_backBuffer, &source, DDBLTFAST_WAIT));
 }
 
 // Every request above zero makes and attaches a new clipper, replacing the

@@ -1,5 +1,6 @@
 #include "device/window_rect.h"
 
+#include <algorithm>
 #include <cstdint>
 
 bool ClientRectToScreen(HWND window, const RECT& client, RECT& screen) {
@@ -22,3 +23,11 @@ bool HasArea(const RECT& rect) {
 
 DWORD WidthOf(const RECT& rect) { return static_cast<DWORD>(int64_t{rect.right} - rect.left); }
 DWORD HeightOf(const RECT& rect) { return static_cast<DWORD>(int64_t{rect.bottom} - rect.top); }
+
+bool ClipRect(const RECT& rect, const RECT& bounds, RECT& clipped) {
+  const RECT inside{std::max(rect.left, bounds.left), std::max(rect.top, bounds.top),
+                    std::min(rect.right, bounds.right), std::min(rect.bottom, bounds.bottom)};
+  if (!HasArea(inside)) return false;
+  clipped = inside;
+  return true;
+}

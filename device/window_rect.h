@@ -15,3 +15,6 @@ bool WindowClientRectOnScreen(HWND window, RECT& screen);
 bool HasArea(const RECT& rect);
 DWORD WidthOf(const RECT& rect);
 DWORD HeightOf(const RECT& rect);
+
+// The part of rect inside bounds; false when nothing of it is.
+bool ClipRect(const RECT& rect, const RECT& bounds, RECT& clipped);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "support/fpu_control.h"
+#include <climits>
+
 #include "tests/common/device_fixture.h"
+#include "tests/common/pixel_compare.h"
 
 namespace {
 
@@ -27,11 +30,9 @@ TEST_F(DeviceTest, WindowPresentCopiesTheBackBufferIntoTheWindow) {
   ASSERT_EQ(frame.width, kWindowWidth);
   ASSERT_EQ(frame.height, kWindowHeight);
   // Same pixel format on both sides: the copy is exact (tolerance 0).
-  EXPECT_EQ(frame.At(0, 0), 0x203040u);
-  EXPECT_EQ(frame.At(10, 20), 0xFF8000u);
-  EXPECT_EQ(frame.At(29, 39), 0xFF8000u);
-  EXPECT_EQ(frame.At(30, 40), 0x203040u);
-  EXPECT_EQ(frame.At(kWindowWidth - 1, kWindowHeight - 1), 0x203040u);
+  EXPECT_TRUE(test::PixelsNear(frame, RECT{10, 20, 30, 40}, 0xFF8000, 0));
+  EXPECT_TRUE(test::PixelsNear(frame, RECT{0, 0, kWindowWidth, 20}, 0x203040, 0));
+  EXPECT_TRUE(test::PixelsNear(frame, RECT{30, 40, kWindowWidth, kWindowHeight}, 0x203040, 0));
   EXPECT_TRUE(test::TraceHasLine({".Blt(dst={100,50,740,530}", "src={0,0,640,480}", "flags=0"}));
 }
 
@@ -94,6 +95,79 @@ TEST_F(DeviceTest, PresentRectInBothModes) {
   EXPECT_TRUE(d_->PresentRect(&rect));
   EXPECT_TRUE(test::TraceHasLine({".Blt(dst={10,20,110,220}", "src={10,20,110,220}", "flags=DDBLT_WAIT"}));
   d_->presentation.m_clipperCount = 0;
+}
+
+// Corners from the engine are clipped to the back buffer before any reaches
+// the platform, so none can overflow the window-to-screen arithmetic.
+TEST_F(DeviceTest, PresentRectClipsTheEnginesRectangleToTheBackBuffer) {
+  struct Case {
+    const char* name;
+    RECT rect;
+    bool fullScreen;
+    bool presented;
+    const char* expectedCall;     // the copy as the platform saw it
+    const char* expectedSource;
+  };
+  const Case cases[] = {
+      {"inverted, reaching INT_MAX", {0, INT_MAX, 10, 10}, false, false, nullptr, nullptr},
+      {"from INT_MIN", {INT_MIN, INT_MIN, 10, 10}, false, true, ".Blt(dst={100,50,110,60}", "src={0,0,10,10}"},
+      {"to INT_MAX", {630, 470, INT_MAX, INT_MAX}, false, true, ".Blt(dst={730,520,740,530}", "src={630,470,640,480}"},
+      {"outside", {700, 0, 800, 10}, false, false, nullptr, nullptr},
+      {"full screen from below 0", {-5, -5, 20, 20}, true, true, ".BltFast(x=0, y=0", "src={0,0,20,20}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Start(ModeOf(640, 480, 32), c.fullScreen));
+    soft::ClearTrace();
+    EXPECT_EQ(d_->PresentRect(&c.rect), c.presented);
+    if (c.expectedCall != nullptr)
+      EXPECT_TRUE(test::TraceHasLine({c.expectedCall, c.expectedSource}));
+    else
+      EXPECT_TRUE(soft::TraceLines().empty()) << "nothing reaches the platform";
+    d_->Shutdown();
+  }
+}
+
+TEST_F(DeviceTest, PresentGivesUpWhenTheSurfacesStayLost) {
+  ASSERT_TRUE(Start(ModeOf(640, 480, 32), true));
+  soft::FailCall("IDirectDrawSurface7::Flip", 0, DDERR_SURFACELOST);
+  soft::FailCall("IDirectDrawSurface7::IsLost", 0, DDERR_SURFACELOST);
+  soft::ClearTrace();
+  EXPECT_FALSE(d_->Present());
+  EXPECT_EQ(soft::CallCount("IDirectDrawSurface7::Flip"), 4) << "a bounded number of restores and flips";
+}
+
+// In full screen the depth buffer comes back with the flip chain, so the
+// next frame can be cleared.
+TEST_F(DeviceTest, RestoredFlipChainCanBeClearedAgain) {
+  ASSERT_TRUE(Start(ModeOf(640, 480, 32), true));
+  soft::LoseAllSurfaces();
+  EXPECT_TRUE(d_->Present());
+  EXPECT_TRUE(d_->CheckSurfacesLost());
+  EXPECT_TRUE(d_->BeginFrame());
+  EXPECT_TRUE(d_->ClearFrame());
+  EXPECT_TRUE(d_->EndFrame());
+}
+
+// A window's Present still answers true, but the engine hears of the loss
+// once, and the next frame reaches the window again.
+TEST_F(DeviceTest, WindowLossIsFoundRestoredAndReportedOnce) {
+  ASSERT_TRUE(Start(ModeOf(640, 480, 32), false));
+  EXPECT_FALSE(d_->CheckSurfacesLost());
+  soft::LoseAllSurfaces();
+  soft::ClearTrace();
+  EXPECT_TRUE(d_->Present());
+  EXPECT_TRUE(test::TraceHasInOrder({".Blt(", "-> DDERR_SURFACELOST", ".Restore(", ".Restore(", ".Restore("}));
+  EXPECT_TRUE(d_->CheckSurfacesLost());
+  EXPECT_FALSE(d_->CheckSurfacesLost());
+
+  EXPECT_TRUE(d_->BeginFrame());
+  EXPECT_TRUE(d_->ClearFrame());
+  EXPECT_TRUE(d_->EndFrame());
+  Fill(d_->display.m_backBuffer, RECT{0, 0, 64, 64}, 0x00405060);
+  EXPECT_TRUE(d_->Present());
+  EXPECT_FALSE(d_->CheckSurfacesLost());
+  EXPECT_TRUE(test::PixelsNear(soft::ReadWindowFrame(window_), RECT{0, 0, 64, 64}, 0x405060, 0));
 }
 
 TEST_F(DeviceTest, ClipperRequestsAreCounted) {

@@ -267,6 +267,53 @@ TEST_F(DeviceTest, SecondStartWithoutShutdownReleasesTheFirst) {
   EXPECT_EQ(soft::LiveObjectCount(), 0) << soft::LiveObjectReport();
 }
 
+// A second start keeps what the engine asked for: the clipper request is
+// still in force, no managed texture was evicted, and the count stays true.
+TEST_F(DeviceTest, SecondStartKeepsTheEnginesRequests) {
+  ASSERT_TRUE(Start(ModeOf(640, 480, 32), true));
+  ASSERT_TRUE(d_->SetWindowClipper(true));
+  ASSERT_TRUE(Start(ModeOf(800, 600, 32), true));
+  EXPECT_TRUE(soft::TraceLinesContaining(".EvictManagedTextures(").empty());
+  EXPECT_TRUE(test::TraceHasInOrder({".SetDisplayMode(width=800", ".CreateClipper(", ".SetClipper(clipper=IDirectDrawClipper"}))
+      << "the request made before the second start is honoured by it";
+  EXPECT_TRUE(d_->SetWindowClipper(false));
+  EXPECT_EQ(d_->presentation.m_clipperCount, 0);
+  EXPECT_TRUE(test::TraceHasLine({".SetClipper(clipper=null) -> DD_OK"}));
+}
+
+// Sizes come from the platform and a window: a conversion that fails or a
+// client area of no size makes no surface, and start-up answers false.
+TEST_F(DeviceTest, StartUpRefusesAClientAreaItCannotRead) {
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    int failingConversion;   // 0: none
+  };
+  const Case cases[] = {
+      {"narrow window, second corner fails", 40, 480, 2},
+      {"wide window, first corner fails", 800, 600, 1},
+      {"negative width", -40, 480, 0},
+      {"zero height", 640, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    soft::ResizeTestWindow(window_, c.width, c.height);
+    d_->Configure(true, 2, false, window_);
+    d_->SetWindow(window_);
+    soft::ClearTrace();
+    if (c.failingConversion != 0) soft::FailCall("ClientToScreen", c.failingConversion, E_FAIL);
+    const DisplayMode mode = ModeOf(640, 480, 32);
+    EXPECT_FALSE(d_->StartDevice(&mode));
+    EXPECT_FALSE(d_->IsStarted());
+    EXPECT_TRUE(soft::TraceLinesContaining("DDSCAPS_OFFSCREENPLAIN").empty()) << "no back buffer was asked for";
+    EXPECT_TRUE(soft::TraceLinesContaining("DDSCAPS_ZBUFFER").empty()) << "no depth buffer was asked for";
+    soft::ClearFaults();
+    d_->Shutdown();
+    EXPECT_EQ(soft::LiveObjectCount(), 0) << soft::LiveObjectReport();
+  }
+}
+
 TEST_F(DeviceTest, ShutdownOfANeverStartedDevice) {
   soft::ClearTrace();
   d_->Shutdown();
