@@ -1,5 +1,6 @@
 // Test windows: a client size and a screen origin, which is all that
 // GetClientRect and ClientToScreen need.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -27,6 +28,12 @@ WindowState& State() {
 
 // Handles are tokens, never dereferenced; distinct from any address the
 // platform hands out.
+// The system adds screen coordinates in 32 bits and lets them wrap around;
+// adding as unsigned and converting back does the same without overflow.
+LONG AddWrapping(LONG a, LONG b) {
+  return static_cast<LONG>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 HWND HandleFor(int id) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10000 + 0x10 * id)); }
 
 TestWindow& WindowOrAbort(HWND window, const char* function) {
@@ -96,7 +103,7 @@ BOOL WINAPI ClientToScreen(HWND window, LPPOINT point) {
   POINT given = *point;
   LONG originX = found->minimized ? soft::kMinimizedOrigin : found->screenX;
   LONG originY = found->minimized ? soft::kMinimizedOrigin : found->screenY;
-  *point = POINT{given.x + originX, given.y + originY};
+  *point = POINT{soft::AddWrapping(given.x, originX), soft::AddWrapping(given.y, originY)};
   call.Arg("point", soft::PointText(given) + "->" + soft::PointText(*point));
   return call.ReturnBool(TRUE);
 }
