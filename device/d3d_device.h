@@ -244,6 +244,8 @@ class CGFXD3DDevice final : public CGFXDevice {
   void ReleaseDirectDraw();
   void ReleaseStartupObjects();
 
+  bool SendFilterStates();
+
   bool HasSeparateBackBuffer() const;
   bool FlipRestoringLostSurfaces();
   void PresentIntoWindow();
