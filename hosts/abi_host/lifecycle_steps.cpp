@@ -70,16 +70,54 @@ bool same_rect(const RECT& a, const RECT& b) {
 
 // BeginFrame leaves the frame's control word; the line shows what it
 // started from and what it found.
-void check_frame_control_word(Report& report, const char* when, uint16 before, uint16 after) {
-  report.check(after == kFrameControlWord, Line()
-                                               .text("x87 control word ")
-                                               .text(when)
-                                               .text(": ")
-                                               .hex(before)
-                                               .text(" -> ")
-                                               .hex(after)
-                                               .text(", expected ")
-                                               .hex(kFrameControlWord));
+void check_frame_control_word(Report& report, const char* when, uint16 before, uint16 after,
+                              const char* file = __builtin_FILE(), uint32 line = __builtin_LINE()) {
+  report.check(after == kFrameControlWord,
+               Line()
+                   .text("x87 control word ")
+                   .text(when)
+                   .text(": ")
+                   .hex(before)
+                   .text(" -> ")
+                   .hex(after)
+                   .text(", expected ")
+                   .hex(kFrameControlWord),
+               file, line);
+}
+
+// A start in a window leaves the window where it was and the display in the
+// desktop's mode: exclusive full screen would stretch the window over it.
+void check_stayed_in_window(Session& session, const RECT& clientBefore, const char* file = __builtin_FILE(),
+                            uint32 line = __builtin_LINE()) {
+  const RECT clientAfter = client_area_on_screen(session.window);
+  const DesktopMode display = current_desktop_mode();
+  Line stayed = Line().text("the start stayed in the window: client area ");
+  describe(stayed, clientAfter).text(", display ");
+  describe(stayed, display);
+  session.report.check(same_rect(clientBefore, clientAfter) && same_mode(display, session.desktop), stayed, file, line);
+}
+
+// One frame as the engine draws it, then its presentation. With one colour
+// buffer the frame is drawn straight into the primary surface: there is
+// nothing to present, and both present operations answer false.
+void draw_and_present(Session& session, int32 bufferCount) {
+  Report& report = session.report;
+  CGFXDevice* device = session.device;
+  load_x87_control_word(kProcessControlWord);
+  report.check(device->BeginFrame(), Line().text("BeginFrame answers true"));
+  check_frame_control_word(report, "after BeginFrame", kProcessControlWord, read_x87_control_word());
+  report.check(device->ClearFrame(), Line().text("ClearFrame answers true"));
+  report.check(device->EndFrame(), Line().text("EndFrame answers true"));
+  if (bufferCount > 1) {
+    report.check(device->Present(), Line().text("Present flips and answers true"));
+  } else {
+    report.check(!device->Present(), Line().text("Present answers false: the frame is already on the screen"));
+    const RECT part{0, 0, kClientWidth / 2, kClientHeight / 2};
+    report.check(!device->PresentRect(&part), Line().text("PresentRect answers false for the same reason"));
+  }
+  pump_messages();
+  report.check(!device->CheckSurfacesLost(),
+               Line().text("CheckSurfacesLost is false after the frame: nothing was lost"));
 }
 
 // What every shutdown leaves, in a window or in full screen.
@@ -150,13 +188,7 @@ bool start_in_window(Session& session) {
     return false;
   }
   report.check(device->IsStarted(), Line().text("IsStarted is true"));
-  // Exclusive full screen would stretch the window over the display.
-  const RECT clientAfter = client_area_on_screen(session.window);
-  const DesktopMode display = current_desktop_mode();
-  Line stayed = Line().text("the start stayed in the window: client area ");
-  describe(stayed, clientAfter).text(", display ");
-  describe(stayed, display);
-  report.check(same_rect(clientBefore, clientAfter) && same_mode(display, session.desktop), stayed);
+  check_stayed_in_window(session, clientBefore);
   report.check(!device->CheckSurfacesLost(), Line().text("CheckSurfacesLost is false after a fresh start"));
 
   const uint32 total = device->GetTextureMemory(true);
@@ -263,19 +295,7 @@ bool full_screen_with(Session& session, int32 bufferCount) {
     report.check(device->IsStarted(), Line().text("IsStarted is true"));
     report.check(shows(display, mode), Line().text("the display shows the requested mode"));
     report.check(!device->CheckSurfacesLost(), Line().text("CheckSurfacesLost is false after a fresh start"));
-    load_x87_control_word(kProcessControlWord);
-    report.check(device->BeginFrame(), Line().text("BeginFrame answers true"));
-    check_frame_control_word(report, "after BeginFrame", kProcessControlWord, read_x87_control_word());
-    report.check(device->ClearFrame(), Line().text("ClearFrame answers true"));
-    report.check(device->EndFrame(), Line().text("EndFrame answers true"));
-    if (bufferCount > 1) {
-      report.check(device->Present(), Line().text("Present flips and answers true"));
-    } else {
-      report.check(!device->Present(), Line().text("Present answers false: the frame is already on the screen"));
-    }
-    pump_messages();
-    report.check(!device->CheckSurfacesLost(),
-                 Line().text("CheckSurfacesLost is false after the frame: nothing was lost"));
+    draw_and_present(session, bufferCount);
   } else {
     report.note(Line().text("full screen refused: checking that the refusal is clean"));
     report.check(!device->IsStarted(), Line().text("IsStarted is false after the refused start"));
@@ -290,6 +310,52 @@ bool full_screen_with(Session& session, int32 bufferCount) {
 }
 
 }  // namespace
+
+// The primary surface is the whole screen and becomes the render target; the
+// depth buffer has the window's client size. DirectDraw takes a depth buffer
+// of another size than its target, so the start succeeds, and it must stay
+// in the window.
+bool window_single_buffer(Session& session) {
+  Report& report = session.report;
+  session.device = session.exports.crearDevice(0);
+  if (!report.check(session.device != nullptr, Line().text("CrearDevice(0) = ").pointer(session.device))) return false;
+  CGFXDevice* device = session.device;
+  report.check(device->Configure(true, 1, false, session.window),
+               Line().text("Configure(3D, 1 buffer, window) answers true"));
+  device->SetWindow(session.window);
+
+  // The engine asks for the window's size at the desktop depth; the masks
+  // come from the 3D device's mode at that depth.
+  const DisplayModeList* modes = device->GetDeviceDisplayModes();
+  const uint32 desktopDepth = session.desktop.bitsPerPixel;
+  const int32 index = find_mode(*modes, [&](const DisplayMode& mode) { return mode.bitsPerPixel == desktopDepth; });
+  if (!report.check(index >= 0, Line().text("a 3D-device mode at the desktop depth ").unsigned_number(desktopDepth))) {
+    return false;
+  }
+  DisplayMode mode = modes->entries[index];
+  mode.width = kClientWidth;
+  mode.height = kClientHeight;
+
+  const RECT clientBefore = client_area_on_screen(session.window);
+  const bool started = device->StartDevice(&mode);
+  pump_messages();
+  Line start = Line().text("StartDevice(");
+  describe(start, mode).text(") in a window with one buffer answers true");
+  if (report.check(started, start)) {
+    report.check(device->IsStarted(), Line().text("IsStarted is true"));
+    check_stayed_in_window(session, clientBefore);
+    report.check(!device->CheckSurfacesLost(), Line().text("CheckSurfacesLost is false after a fresh start"));
+    draw_and_present(session, 1);
+    check_stayed_in_window(session, clientBefore);
+  }
+
+  device->Shutdown();
+  pump_messages();
+  check_shut_down(session, "window, one buffer");
+  session.exports.destruirDevice(&session.device);
+  report.check(session.device == nullptr, Line().text("DestruirDevice leaves the pointer null"));
+  return true;
+}
 
 bool full_screen(Session& session) { return full_screen_with(session, kBufferCount); }
 

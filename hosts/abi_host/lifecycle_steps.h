@@ -10,6 +10,9 @@ bool start_in_window(Session& session);
 bool x87_rule(Session& session);
 bool frame_in_window(Session& session);
 bool shut_down_window_device(Session& session);
+// One colour buffer in a window: the 3D device renders into the primary
+// surface, with a depth buffer of the window's client size.
+bool window_single_buffer(Session& session);
 bool full_screen(Session& session);
 // One colour buffer: the 3D device renders straight into the primary surface.
 bool full_screen_single_buffer(Session& session);

@@ -1,12 +1,27 @@
 #include "report.h"
 
-bool Report::check(bool passed, const Line& what) {
+namespace {
+
+// The file name without its folders.
+const char* base_name(const char* path) {
+  const char* name = path;
+  for (const char* c = path; *c != '\0'; ++c) {
+    if (*c == '/' || *c == '\\') name = c + 1;
+  }
+  return name;
+}
+
+}  // namespace
+
+bool Report::check(bool passed, const Line& what, const char* file, uint32 line) {
+  Line printed = Line().text(passed ? "pass  " : "FAIL  ").append(what);
   if (passed) {
     ++passed_;
   } else {
     ++failed_;
+    printed.text(" [").text(base_name(file)).text(":").unsigned_number(line).text("]");
   }
-  Line().text(passed ? "pass  " : "FAIL  ").append(what).print();
+  printed.print();
   return passed;
 }
 

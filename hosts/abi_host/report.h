@@ -5,8 +5,9 @@
 
 class Report {
  public:
-  // Prints the check as a "pass" or "FAIL" line; answers passed.
-  bool check(bool passed, const Line& what);
+  // Prints the check as a "pass" or "FAIL" line, a failure with the file and
+  // line of the caller; answers passed.
+  bool check(bool passed, const Line& what, const char* file = __builtin_FILE(), uint32 line = __builtin_LINE());
   // Prints a line that is no verdict (what the library reported).
   void note(const Line& what);
   // Prints "N passed, N failed".

@@ -311,6 +311,7 @@ const NamedStep kSteps[] = {
     {"a frame in the window", frame_in_window},
     {"shut down", shut_down_window_device},
     {"destroy the device", destroy_device},
+    {"a window with one buffer", window_single_buffer},
     {"full screen", full_screen},
     {"full screen with one buffer", full_screen_single_buffer},
     {"index out of range", index_out_of_range},

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Runs the ABI host against the DLL under Wine, in a fresh 32-bit Wine prefix
-# and on an Xvfb display of its own, and exits with the host's result.
-# Exits 77 (skipped) naming the packages to install when a tool is missing.
+# Runs a Windows program under Wine, in a fresh 32-bit Wine prefix and on an
+# Xvfb display of its own, with the given files copied beside it, and exits
+# with the program's result. Exits 77 (skipped) naming the packages to
+# install when a tool is missing.
 #
-#   run_under_wine.sh path/to/gfxd3d7.dll path/to/abi_host.exe
+#   run_under_wine.sh path/to/program.exe [path/to/file-beside-it ...]
+#
+# The build tools named by GFX_MINGW_CXX, GFX_CLANGXX and GFX_LLD_LINK are
+# checked only when the variable is set: a program needs the ones that built it.
 set -u
-dll=${1:?usage: run_under_wine.sh gfxd3d7.dll abi_host.exe}
-host=${2:?usage: run_under_wine.sh gfxd3d7.dll abi_host.exe}
+usage="usage: run_under_wine.sh program.exe [file-beside-it ...]"
+program=${1:?$usage}
+shift
+companions=("$@")
 program_timeout=${WINE_SUITE_TIMEOUT:-300}
 prefix_timeout=180
 
@@ -21,9 +27,9 @@ add_missing() {  # add_missing <package>
 need() {  # need <command> <package>
   command -v "$1" >/dev/null 2>&1 || add_missing "$2"
 }
-need "$(tool "${GFX_MINGW_CXX:-}" i686-w64-mingw32-g++)" g++-mingw-w64-i686
-need "$(tool "${GFX_CLANGXX:-}" clang++)" clang
-need "$(tool "${GFX_LLD_LINK:-}" lld-link)" lld
+[ -n "${GFX_MINGW_CXX+set}" ] && need "$(tool "$GFX_MINGW_CXX" i686-w64-mingw32-g++)" g++-mingw-w64-i686
+[ -n "${GFX_CLANGXX+set}" ] && need "$(tool "$GFX_CLANGXX" clang++)" clang
+[ -n "${GFX_LLD_LINK+set}" ] && need "$(tool "$GFX_LLD_LINK" lld-link)" lld
 need wine wine
 need wineserver wine
 need Xvfb xvfb
@@ -40,7 +46,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Wine suite skipped; install: ${missing[*]} (tools/wine_deps.sh installs them)"
   exit 77
 fi
-for built in "$dll" "$host"; do
+for built in "$program" "${companions[@]}"; do
   if [ ! -f "$built" ]; then
     echo "not built: $built"
     exit 1
@@ -94,8 +100,8 @@ DISPLAY=":$(head -n1 "$work/display")"
 export DISPLAY
 
 mkdir -p "$work/run"
-cp "$dll" "$work/run/gfxd3d7.dll"
-cp "$host" "$work/run/abi_host.exe"
+program_name=$(basename "$program")
+cp "$program" "${companions[@]}" "$work/run/"
 
 set_prefix_value() {  # set_prefix_value <key> <value name> <type> <data>
   if ! timeout "$prefix_timeout" wine reg add "$1" /v "$2" /t "$3" /d "$4" /f >>"$work/wineboot.log" 2>&1; then
@@ -120,13 +126,13 @@ set_prefix_value 'HKCU\Software\Wine\X11 Driver' Managed REG_SZ N
 prefix_ready=$(date +%s)
 
 cd "$work/run" || exit 1
-timeout "$program_timeout" wine abi_host.exe
+timeout "$program_timeout" wine "$program_name"
 result=$?
 finished=$(date +%s)
-echo "(Wine prefix $((prefix_ready - started)) s, host $((finished - prefix_ready)) s, display $DISPLAY)"
+echo "($(wine --version), Wine prefix $((prefix_ready - started)) s, $program_name $((finished - prefix_ready)) s, display $DISPLAY)"
 if [ "$result" = 124 ]; then
-  echo "the host did not finish within $program_timeout s"
+  echo "$program_name did not finish within $program_timeout s"
 fi
-# A skip code from the host would be a fault, not a skip.
+# A skip code from the program would be a fault, not a skip.
 [ "$result" = 77 ] && result=1
 exit "$result"

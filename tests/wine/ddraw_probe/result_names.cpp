@@ -1,0 +1,70 @@
+#include "result_names.h"
+
+#include <d3d.h>
+#include <ddraw.h>
+
+#include <cstdio>
+#include <iterator>
+
+namespace {
+
+struct NamedResult {
+  HRESULT code;
+  const char* name;
+};
+
+#define NAMED(code) \
+  { code, #code }
+constexpr NamedResult kResults[] = {
+    NAMED(DD_OK),
+    NAMED(DDERR_ALREADYINITIALIZED),
+    NAMED(DDERR_CANNOTATTACHSURFACE),
+    NAMED(DDERR_CANNOTDETACHSURFACE),
+    NAMED(DDERR_CURRENTLYNOTAVAIL),
+    NAMED(DDERR_GENERIC),
+    NAMED(DDERR_HEIGHTALIGN),
+    NAMED(DDERR_INVALIDCAPS),
+    NAMED(DDERR_INVALIDOBJECT),
+    NAMED(DDERR_INVALIDPARAMS),
+    NAMED(DDERR_INVALIDPIXELFORMAT),
+    NAMED(DDERR_INVALIDRECT),
+    NAMED(DDERR_INVALIDSURFACETYPE),
+    NAMED(DDERR_NO3D),
+    NAMED(DDERR_NOEXCLUSIVEMODE),
+    NAMED(DDERR_NOTFOUND),
+    NAMED(DDERR_NOTLOCKED),
+    NAMED(DDERR_NOZBUFFERHW),
+    NAMED(DDERR_OUTOFMEMORY),
+    NAMED(DDERR_OUTOFVIDEOMEMORY),
+    NAMED(DDERR_PRIMARYSURFACEALREADYEXISTS),
+    NAMED(DDERR_SURFACEALREADYATTACHED),
+    NAMED(DDERR_SURFACEBUSY),
+    NAMED(DDERR_SURFACELOST),
+    NAMED(DDERR_SURFACENOTATTACHED),
+    NAMED(DDERR_UNSUPPORTED),
+    NAMED(DDERR_WASSTILLDRAWING),
+    NAMED(D3DERR_INVALID_DEVICE),
+    NAMED(D3DERR_INITFAILED),
+    NAMED(D3DERR_SCENE_IN_SCENE),
+    NAMED(D3DERR_SCENE_NOT_IN_SCENE),
+    NAMED(D3DERR_VIEWPORTDATANOTSET),
+    NAMED(D3DERR_VIEWPORTHASNODEVICE),
+    NAMED(D3DERR_ZBUFFER_NOTPRESENT),
+    NAMED(D3DERR_INVALIDMATRIX),
+    {kInvalidCallResult, "D3DERR_INVALIDCALL"},
+    NAMED(E_NOINTERFACE),
+    NAMED(E_FAIL),
+    NAMED(E_INVALIDARG),
+};
+#undef NAMED
+
+}  // namespace
+
+std::string result_name(HRESULT result) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(result));
+  for (const NamedResult& known : kResults) {
+    if (known.code == result) return std::string(known.name) + " (" + hex + ")";
+  }
+  return hex;
+}
