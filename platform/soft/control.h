@@ -128,6 +128,12 @@ void FailCall(const std::string& method, int nth, HRESULT result);
 // Make the n-th heap allocation (HeapAlloc or HeapReAlloc, 1-based, counted
 // from now) return null; n = 0 fails every one.
 void FailAllocation(int nth);
+// Make the n-th block of resource memory (the pixels of a surface, the
+// vertices of a vertex buffer; 1-based, counted from now) fail to be made,
+// as when the system has no memory left; n = 0 fails every one. The call
+// that needed it answers DDERR_OUTOFMEMORY. The screen's memory is not
+// counted.
+void FailResourceMemory(int nth);
 void ClearFaults();
 // Calls of a method made since the last ClearTrace.
 int CallCount(const std::string& method);

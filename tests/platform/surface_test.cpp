@@ -163,6 +163,140 @@ TEST_F(SurfaceTest, CreationIsRefusedAsDirectDrawRefusesIt) {
             "DDERR_NOCOOPERATIVELEVELSET");
 }
 
+// A description whose pixels cannot exist is refused before any memory is
+// made, with the code a driver gives. A negative width cast to a DWORD is
+// how a program usually gets here: a 40-pixel window less a border of 50.
+TEST_F(SurfaceTest, ImpossibleSizesAreRefusedBeforeAnyMemoryIsMade) {
+  const HWND narrow = soft::CreateTestWindow(40, 480);
+  ASSERT_EQ(directDraw_->SetCooperativeLevel(narrow, DDSCL_NORMAL), DD_OK);
+  constexpr DWORD kMinus60 = static_cast<DWORD>(-60);
+  auto sized = [](DWORD caps, DWORD width, DWORD height) {
+    DDSURFACEDESC2 desc = EmptyDesc();
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.ddsCaps.dwCaps = caps;
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    return desc;
+  };
+  auto withFormat = [](DDSURFACEDESC2 desc, const DDPIXELFORMAT& format) {
+    desc.dwFlags |= DDSD_PIXELFORMAT;
+    desc.ddpfPixelFormat = format;
+    return desc;
+  };
+  const DDPIXELFORMAT argb = soft::MakeRgbFormat(32, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000);
+  struct Case {
+    const char* what;
+    DDSURFACEDESC2 desc;
+    HRESULT result;
+  };
+  const Case cases[] = {
+      {"width -60", sized(DDSCAPS_OFFSCREENPLAIN, kMinus60, 480), DDERR_INVALIDPARAMS},
+      {"width -60 in system memory", sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, kMinus60, 480),
+       DDERR_INVALIDPARAMS},
+      {"zero width", sized(DDSCAPS_OFFSCREENPLAIN, 0, 480), DDERR_INVALIDPARAMS},
+      {"height -60", sized(DDSCAPS_OFFSCREENPLAIN, 40, kMinus60), DDERR_OUTOFVIDEOMEMORY},
+      {"height -60 in system memory", sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, 40, kMinus60),
+       DDERR_OUTOFMEMORY},
+      {"more than the free video memory", sized(DDSCAPS_OFFSCREENPLAIN, 8192, 8192), DDERR_OUTOFVIDEOMEMORY},
+      {"more than a process can address", sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, 65536, 65536),
+       DDERR_OUTOFMEMORY},
+      {"a depth buffer beyond video memory",
+       withFormat(sized(DDSCAPS_ZBUFFER, 16384, 16384), soft::MakeDepthFormat(16, 0)), DDERR_OUTOFVIDEOMEMORY},
+      // 48 MB for the top level fits the texture pool; 64 MB for the chain does not.
+      {"a mipmap chain beyond the texture pool",
+       withFormat(sized(DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX, 4096, 3072), argb),
+       DDERR_OUTOFVIDEOMEMORY},
+  };
+  DDSCAPS2 local{DDSCAPS_LOCALVIDMEM | DDSCAPS_3DDEVICE, 0, 0, {0}};
+  DDSCAPS2 textures{DDSCAPS_TEXTURE, 0, 0, {0}};
+  DWORD total = 0, localFree = 0, textureFree = 0;
+  ASSERT_EQ(directDraw_->GetAvailableVidMem(&local, &total, &localFree), DD_OK);
+  ASSERT_EQ(directDraw_->GetAvailableVidMem(&textures, &total, &textureFree), DD_OK);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // With every allocation of pixel memory failing the answer is the same:
+    // it was given before any memory was asked for.
+    for (const bool memoryFails : {false, true}) {
+      SCOPED_TRACE(memoryFails ? "pixel memory fails" : "pixel memory available");
+      if (memoryFails) soft::FailResourceMemory(0);
+      DDSURFACEDESC2 desc = c.desc;
+      auto* surface = reinterpret_cast<IDirectDrawSurface7*>(&desc);
+      HRESULT result = DD_OK;
+      EXPECT_NO_THROW(result = directDraw_->CreateSurface(&desc, &surface, nullptr));
+      EXPECT_EQ(result, c.result);
+      EXPECT_EQ(surface, nullptr);
+      soft::ClearFaults();
+    }
+  }
+  EXPECT_EQ(soft::LiveObjectCount("IDirectDrawSurface7"), 0);
+  DWORD free = 0;
+  ASSERT_EQ(directDraw_->GetAvailableVidMem(&local, &total, &free), DD_OK);
+  EXPECT_EQ(free, localFree);
+  ASSERT_EQ(directDraw_->GetAvailableVidMem(&textures, &total, &free), DD_OK);
+  EXPECT_EQ(free, textureFree);
+  EXPECT_EQ(soft::TraceLinesContaining("width=4294967236").front(),
+            "IDirectDraw7#1.CreateSurface(caps=DDSCAPS_OFFSCREENPLAIN, width=4294967236, height=480) "
+            "-> DDERR_INVALIDPARAMS");
+  ASSERT_EQ(directDraw_->SetCooperativeLevel(window_, DDSCL_NORMAL), DD_OK);
+  soft::DestroyTestWindow(narrow);
+}
+
+// When the memory of any member of a chain cannot be made, creation answers
+// DDERR_OUTOFMEMORY and leaves nothing behind; once memory is there again
+// the same description succeeds.
+TEST_F(SurfaceTest, MemoryThatCannotBeMadeAnswersOutOfMemoryAndLeavesNothing) {
+  FullScreen(640, 480, 16);
+  DDSURFACEDESC2 plain = EmptyDesc();
+  plain.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+  plain.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+  plain.dwWidth = 64;
+  plain.dwHeight = 64;
+  DDSURFACEDESC2 mipmaps = plain;
+  mipmaps.dwFlags |= DDSD_PIXELFORMAT | DDSD_MIPMAPCOUNT;
+  mipmaps.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+  mipmaps.ddpfPixelFormat = Rgb565();
+  mipmaps.dwMipMapCount = 3;
+  DDSURFACEDESC2 chain = EmptyDesc();
+  chain.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+  chain.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
+  chain.dwBackBufferCount = 2;
+  struct Case {
+    const char* what;
+    DDSURFACEDESC2 desc;
+    int failingBlock;  // the front buffer of a flip chain shows the screen and takes none
+  };
+  const Case cases[] = {
+      {"a plain surface", plain, 1},
+      {"the last level of a mipmap chain", mipmaps, 3},
+      {"the second back buffer of a flip chain", chain, 2},
+  };
+  DDSCAPS2 local{DDSCAPS_LOCALVIDMEM | DDSCAPS_3DDEVICE, 0, 0, {0}};
+  DDSCAPS2 textures{DDSCAPS_TEXTURE, 0, 0, {0}};
+  DWORD total = 0, localFree = 0, textureFree = 0, free = 0;
+  ASSERT_EQ(directDraw_->GetAvailableVidMem(&local, &total, &localFree), DD_OK);
+  ASSERT_EQ(directDraw_->GetAvailableVidMem(&textures, &total, &textureFree), DD_OK);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    soft::FailResourceMemory(c.failingBlock);
+    DDSURFACEDESC2 desc = c.desc;
+    auto* surface = reinterpret_cast<IDirectDrawSurface7*>(&desc);
+    EXPECT_EQ(directDraw_->CreateSurface(&desc, &surface, nullptr), DDERR_OUTOFMEMORY);
+    EXPECT_EQ(surface, nullptr);
+    EXPECT_EQ(soft::LiveObjectCount("IDirectDrawSurface7"), 0) << soft::LiveObjectReport();
+    EXPECT_NE(soft::TraceLines().back().find(") -> DDERR_OUTOFMEMORY"), std::string::npos)
+        << soft::TraceLines().back();
+    ASSERT_EQ(directDraw_->GetAvailableVidMem(&local, &total, &free), DD_OK);
+    EXPECT_EQ(free, localFree);
+    ASSERT_EQ(directDraw_->GetAvailableVidMem(&textures, &total, &free), DD_OK);
+    EXPECT_EQ(free, textureFree);
+    soft::ClearFaults();
+
+    ASSERT_EQ(directDraw_->CreateSurface(&desc, &surface, nullptr), DD_OK);
+    EXPECT_EQ(surface->Release(), 0u);
+  }
+}
+
 TEST_F(SurfaceTest, FlipChainShapeNeedsFlipComplexAndOneToThreeBackBuffers) {
   FullScreen();
   struct Case {

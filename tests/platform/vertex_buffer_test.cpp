@@ -62,6 +62,20 @@ TEST_F(VertexBufferTest, CreationChecksItsDescription) {
 
 // Locks pair with unlocks; an optimized buffer can no longer be locked; the
 // buffer keeps DirectDraw alive until it is released.
+TEST_F(VertexBufferTest, VertexMemoryThatCannotBeMadeAnswersOutOfMemory) {
+  D3DVERTEXBUFFERDESC desc = Describe(D3DFVF_XYZ | D3DFVF_DIFFUSE, 300);
+  soft::FailResourceMemory(1);
+  auto* buffer = reinterpret_cast<IDirect3DVertexBuffer7*>(&desc);
+  EXPECT_EQ(direct3d_->CreateVertexBuffer(&desc, &buffer, 0), DDERR_OUTOFMEMORY);
+  EXPECT_EQ(buffer, nullptr);
+  EXPECT_EQ(soft::LiveObjectCount("IDirect3DVertexBuffer7"), 0);
+  EXPECT_EQ(soft::TraceLines().back(),
+            "IDirect3D7#1.CreateVertexBuffer(caps=D3DVBCAPS_SYSTEMMEMORY, fvf=D3DFVF_XYZ|D3DFVF_DIFFUSE, "
+            "vertices=300, flags=0x0) -> DDERR_OUTOFMEMORY");
+  ASSERT_EQ(direct3d_->CreateVertexBuffer(&desc, &buffer, 0), D3D_OK);
+  EXPECT_EQ(buffer->Release(), 0u);
+}
+
 TEST_F(VertexBufferTest, LockUnlockOptimizeAndLifetime) {
   IDirect3DDevice7* device = MakeDevice(MakeTarget());
   ASSERT_NE(device, nullptr);

@@ -22,11 +22,22 @@ struct AllocationRule {
 struct FaultState {
   std::vector<CallRule> callRules;
   std::vector<AllocationRule> allocationRules;
+  std::vector<AllocationRule> resourceMemoryRules;
 };
 
 FaultState& State() {
   static FaultState& state = *new FaultState;
   return state;
+}
+
+// Counts one allocation against every rule; true when one of them fires.
+bool Fires(std::vector<AllocationRule>& rules) {
+  bool fails = false;
+  for (AllocationRule& rule : rules) {
+    ++rule.seen;
+    if (rule.nth == 0 || rule.seen == rule.nth) fails = true;
+  }
+  return fails;
 }
 
 }  // namespace
@@ -44,14 +55,9 @@ std::optional<HRESULT> CheckCall(const std::string& method) {
   return injected;
 }
 
-bool CheckAllocation() {
-  bool fails = false;
-  for (AllocationRule& rule : State().allocationRules) {
-    ++rule.seen;
-    if (rule.nth == 0 || rule.seen == rule.nth) fails = true;
-  }
-  return fails;
-}
+bool CheckAllocation() { return Fires(State().allocationRules); }
+
+bool CheckResourceMemory() { return Fires(State().resourceMemoryRules); }
 
 }  // namespace faults
 
@@ -61,9 +67,12 @@ void FailCall(const std::string& method, int nth, HRESULT result) {
 
 void FailAllocation(int nth) { State().allocationRules.push_back(AllocationRule{nth, 0}); }
 
+void FailResourceMemory(int nth) { State().resourceMemoryRules.push_back(AllocationRule{nth, 0}); }
+
 void ClearFaults() {
   State().callRules.clear();
   State().allocationRules.clear();
+  State().resourceMemoryRules.clear();
 }
 
 }  // namespace soft

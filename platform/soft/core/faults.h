@@ -13,5 +13,7 @@ namespace soft::faults {
 std::optional<HRESULT> CheckCall(const std::string& method);
 // Counts one heap allocation; true when it must fail.
 bool CheckAllocation();
+// Counts one block of resource memory; true when it must fail.
+bool CheckResourceMemory();
 
 }  // namespace soft::faults

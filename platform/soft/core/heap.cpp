@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/soft/control.h"
+#include "platform/soft/core/allocation.h"
 #include "platform/soft/core/faults.h"
 #include "platform/soft/core/trace.h"
 
@@ -59,8 +60,12 @@ LPVOID WINAPI HeapAlloc(HANDLE, DWORD flags, SIZE_T bytes) {
   // A block of 0 bytes is a valid, distinct block, as on the real heap.
   void* block = std::malloc(bytes == 0 ? 1 : bytes);
   if (block == nullptr) return nullptr;
+  // Remembering the block may itself run out of memory; the block goes back.
+  if (!soft::TryAllocating([&] { soft::State().blockSizes.emplace(block, bytes); })) {
+    std::free(block);
+    return nullptr;
+  }
   soft::FillNew(block, bytes, flags);
-  soft::State().blockSizes[block] = bytes;
   return block;
 }
 
@@ -74,9 +79,13 @@ LPVOID WINAPI HeapReAlloc(HANDLE, DWORD flags, LPVOID block, SIZE_T bytes) {
   std::size_t oldSize = it->second;
   void* moved = std::realloc(block, bytes == 0 ? 1 : bytes);
   if (moved == nullptr) return nullptr;
-  sizes.erase(it);
+  // The entry is moved to the new address, not made again, so that
+  // remembering the block cannot run out of memory.
+  auto entry = sizes.extract(it);
+  entry.key() = moved;
+  entry.mapped() = bytes;
+  sizes.insert(std::move(entry));
   if (bytes > oldSize) soft::FillNew(static_cast<char*>(moved) + oldSize, bytes - oldSize, flags);
-  sizes[moved] = bytes;
   return moved;
 }
 

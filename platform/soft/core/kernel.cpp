@@ -5,20 +5,11 @@
 #include <mutex>
 
 #include "platform/soft/core/call.h"
+#include "platform/soft/core/process_memory.h"
 #include "platform/soft/names/readable.h"
 
 namespace soft {
 namespace {
-
-// Figures of a well-equipped machine of the period, in bytes.
-constexpr SIZE_T kMiB = 1024 * 1024;
-constexpr SIZE_T kTotalPhysical = 512 * kMiB;
-constexpr SIZE_T kAvailablePhysical = 300 * kMiB;
-constexpr SIZE_T kTotalPageFile = 1248 * kMiB;
-constexpr SIZE_T kAvailablePageFile = 960 * kMiB;
-constexpr SIZE_T kTotalVirtual = 2048 * kMiB - 128 * 1024;
-constexpr SIZE_T kAvailableVirtual = 1900 * kMiB;
-constexpr DWORD kMemoryLoadPercent = 41;
 
 std::recursive_mutex* MutexOf(LPCRITICAL_SECTION section, const char* function) {
   if (section == nullptr || section->LockSemaphore == nullptr) {
@@ -44,9 +35,10 @@ void WINAPI GlobalMemoryStatus(LPMEMORYSTATUS status) {
   soft::Call call("GlobalMemoryStatus");
   call.Arg("status", soft::PresenceText(status));
   if (status != nullptr) {
-    *status = MEMORYSTATUS{sizeof(MEMORYSTATUS),   soft::kMemoryLoadPercent, soft::kTotalPhysical,
-                           soft::kAvailablePhysical, soft::kTotalPageFile,     soft::kAvailablePageFile,
-                           soft::kTotalVirtual,      soft::kAvailableVirtual};
+    namespace memory = soft::process_memory;
+    *status = MEMORYSTATUS{sizeof(MEMORYSTATUS),        memory::kMemoryLoadPercent, memory::kTotalPhysical,
+                           memory::kAvailablePhysical, memory::kTotalPageFile,     memory::kAvailablePageFile,
+                           memory::kTotalVirtual,      memory::kAvailableVirtual};
   }
   call.ReturnVoid();
 }

@@ -2,7 +2,6 @@
 // target with a colour and in the attached depth buffer with a depth and a
 // stencil value, in their real memory.
 #include <algorithm>
-#include <vector>
 
 #include "platform/soft/core/call.h"
 #include "platform/soft/d3d/device3d.h"
@@ -75,26 +74,23 @@ HRESULT Device3D::Clear(DWORD count, LPD3DRECT rects, DWORD flags, D3DCOLOR colo
   if ((clearTarget && target_.IsBusy()) || (touchesDepth && depth->IsBusy()))
     return call.Return(DDERR_SURFACEBUSY);
 
-  // Without rectangles the whole viewport; with them, each one cut to it.
-  const Area viewport = ViewportArea(state_.viewport());
-  std::vector<Area> areas;
-  if (count == 0) {
-    areas.push_back(viewport);
-  } else {
-    for (DWORD i = 0; i < count; ++i)
-      areas.push_back(Intersect(Area{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2}, viewport));
-  }
+  const uint32_t targetPixel = clearTarget ? PackColor(target_.pixelFormat(), color) : 0;
+  const DDPIXELFORMAT* depthFormat = touchesDepth ? &depth->pixelFormat() : nullptr;
+  const uint32_t depthMask = !touchesDepth ? 0
+                                           : (clearDepth ? depthFormat->dwZBitMask : 0) |
+                                                 (clearStencil ? depthFormat->dwStencilBitMask : 0);
+  const uint32_t depthPixel = touchesDepth ? PackDepthStencil(*depthFormat, z, stencil) : 0;
+  auto clear = [&](const Area& area) {
+    if (clearTarget) Fill(target_, area, targetPixel, 0xFFFFFFFF);
+    if (touchesDepth) Fill(*depth, area, depthPixel, depthMask);
+  };
 
-  if (clearTarget) {
-    const uint32_t pixel = PackColor(target_.pixelFormat(), color);
-    for (const Area& area : areas) Fill(target_, area, pixel, 0xFFFFFFFF);
-  }
-  if (touchesDepth) {
-    const DDPIXELFORMAT& format = depth->pixelFormat();
-    const uint32_t mask = (clearDepth ? format.dwZBitMask : 0) | (clearStencil ? format.dwStencilBitMask : 0);
-    const uint32_t pixel = PackDepthStencil(format, z, stencil);
-    for (const Area& area : areas) Fill(*depth, area, pixel, mask);
-  }
+  // Without rectangles the whole viewport; with them, each one cut to it.
+  // The program's count may be anything, so the rectangles are not copied.
+  const Area viewport = ViewportArea(state_.viewport());
+  if (count == 0) clear(viewport);
+  for (DWORD i = 0; i < count; ++i)
+    clear(Intersect(Area{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2}, viewport));
   return call.Return(D3D_OK);
 }
 

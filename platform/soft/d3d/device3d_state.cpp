@@ -3,6 +3,7 @@
 // checked as Direct3D 7 checks it. The state itself is device_state.cpp.
 #include <cstring>
 
+#include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/d3d/device3d.h"
 #include "platform/soft/d3d/state_tables.h"
@@ -183,7 +184,7 @@ HRESULT Device3D::SetLight(DWORD index, LPD3DLIGHT7 light) {
   else call.Arg("light", "null");
   SOFT_RETURN_IF_FAULTED(call);
   if (light == nullptr || LightTypeName(light->dltType) == nullptr) return call.Return(DDERR_INVALIDPARAMS);
-  state_.SetLight(index, *light);
+  if (!TryAllocating([&] { state_.SetLight(index, *light); })) return call.Return(DDERR_OUTOFMEMORY);
   return call.Return(D3D_OK);
 }
 
@@ -202,7 +203,7 @@ HRESULT Device3D::LightEnable(DWORD index, BOOL enable) {
   Call call(kInterfaceName, id(), "LightEnable");
   call.Arg("index", Decimal(index)).Arg("enable", BoolText(enable));
   SOFT_RETURN_IF_FAULTED(call);
-  state_.EnableLight(index, enable != FALSE);
+  if (!TryAllocating([&] { state_.EnableLight(index, enable != FALSE); })) return call.Return(DDERR_OUTOFMEMORY);
   return call.Return(D3D_OK);
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/d3d/device3d.h"
 #include "platform/soft/d3d/vertex_buffer.h"
@@ -90,7 +91,9 @@ HRESULT Direct3D::CreateDevice(REFCLSID deviceGuid, LPDIRECTDRAWSURFACE7 renderT
     return call.Return(DDERR_INVALIDPIXELFORMAT);
   if (target->IsLost()) return call.Return(DDERR_SURFACELOST);
 
-  auto* made = new Device3D(owner_, this, *spec, *target);
+  Device3D* made = nullptr;
+  if (!TryAllocating([&] { made = new Device3D(owner_, this, *spec, *target); }))
+    return call.Return(DDERR_OUTOFMEMORY);
   *device = made->version7();
   call.Arg("device", ObjectText(*device));
   return call.Return(D3D_OK);
@@ -121,7 +124,12 @@ HRESULT Direct3D::CreateVertexBuffer(LPD3DVERTEXBUFFERDESC desc, LPDIRECT3DVERTE
     return call.Return(DDERR_INVALIDPARAMS);
   if (VertexSize(desc->dwFVF) == 0) return call.Return(D3DERR_INVALIDVERTEXFORMAT);
 
-  auto* made = new VertexBuffer(owner_, *desc);
+  std::vector<BYTE> vertices;
+  if (!MakeResourceMemory(vertices, static_cast<std::size_t>(VertexSize(desc->dwFVF)) * desc->dwNumVertices))
+    return call.Return(DDERR_OUTOFMEMORY);
+  VertexBuffer* made = nullptr;
+  if (!TryAllocating([&] { made = new VertexBuffer(owner_, *desc, std::move(vertices)); }))
+    return call.Return(DDERR_OUTOFMEMORY);
   *buffer = made->version7();
   call.Arg("buffer", ObjectText(*buffer));
   return call.Return(D3D_OK);

@@ -48,12 +48,12 @@ VertexBuffer* VertexBuffer::From(const void* interfacePointer) {
   return ObjectBehind<VertexBuffer>(interfacePointer);
 }
 
-VertexBuffer::VertexBuffer(DirectDraw& directDraw, const D3DVERTEXBUFFERDESC& desc)
+VertexBuffer::VertexBuffer(DirectDraw& directDraw, const D3DVERTEXBUFFERDESC& desc, std::vector<BYTE> memory)
     : ComObject(kKind),
       directDraw_(directDraw),
       desc_(desc),
       vertexSize_(VertexSize(desc.dwFVF)),
-      memory_(static_cast<std::size_t>(vertexSize_) * desc.dwNumVertices) {
+      memory_(std::move(memory)) {
   desc_.dwCaps &= ~DWORD{D3DVBCAPS_OPTIMIZED};
   RegisterInterface(&version7_, kInterfaceName);
   directDraw_.AddInternalReference();

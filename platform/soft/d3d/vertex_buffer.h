@@ -25,8 +25,9 @@ class VertexBuffer final : public ComObject {
 
   static VertexBuffer* From(const void* interfacePointer);
 
-  // The caller has checked the description.
-  VertexBuffer(DirectDraw& directDraw, const D3DVERTEXBUFFERDESC& desc);
+  // The caller has checked the description and made the memory for its
+  // vertices (VertexSize(fvf) bytes for each).
+  VertexBuffer(DirectDraw& directDraw, const D3DVERTEXBUFFERDESC& desc, std::vector<BYTE> memory);
 
   IDirect3DVertexBuffer7* version7() { return &version7_; }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/ddraw/clipper.h"
 #include "platform/soft/ddraw/palette.h"
@@ -89,10 +90,10 @@ bool CanConvert(const DDPIXELFORMAT& from, const DDPIXELFORMAT& to) {
   return !IsPaletteIndexed(to);
 }
 
-void CopyPixels(Surface& destination, const RECT& destRect, const Surface& source, const RECT& sourceRect,
+bool CopyPixels(Surface& destination, const RECT& destRect, const Surface& source, const RECT& sourceRect,
                 const RECT& clip, const DDCOLORKEY* key) {
   const RECT area = Intersection(destRect, clip);
-  if (IsEmpty(area)) return;
+  if (IsEmpty(area)) return true;
   const LONG destWidth = destRect.right - destRect.left;
   const LONG destHeight = destRect.bottom - destRect.top;
   const LONG sourceWidth = sourceRect.right - sourceRect.left;
@@ -102,7 +103,9 @@ void CopyPixels(Surface& destination, const RECT& destRect, const Surface& sourc
   const bool sameFormat = SameFormat(source.pixelFormat(), destination.pixelFormat());
 
   // Read the source rows first, so that a surface can be copied onto itself.
-  std::vector<BYTE> rows(static_cast<std::size_t>(sourceWidth) * sourceBytes * sourceHeight);
+  std::vector<BYTE> rows;
+  if (!TryAllocating([&] { rows.resize(static_cast<std::size_t>(sourceWidth) * sourceBytes * sourceHeight); }))
+    return false;
   for (LONG y = 0; y < sourceHeight; ++y) {
     const BYTE* from = source.pixels() + static_cast<std::ptrdiff_t>(sourceRect.top + y) * source.pitch() +
                        static_cast<std::ptrdiff_t>(sourceRect.left) * sourceBytes;
@@ -125,6 +128,7 @@ void CopyPixels(Surface& destination, const RECT& destRect, const Surface& sourc
       WritePixel(destination.PixelAddress(x, y), destBytes, written);
     }
   }
+  return true;
 }
 
 void FillPixels(Surface& destination, const RECT& rect, uint32_t pixel) {
@@ -189,7 +193,7 @@ HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface7* sourceInterface, LPRE
   } else if (flags & DDBLT_KEYSRCOVERRIDE) {
     key = &fx->ddckSrcColorkey;
   }
-  CopyPixels(*this, dest, *source, from, *clip, key);
+  if (!CopyPixels(*this, dest, *source, from, *clip, key)) return call.Return(DDERR_OUTOFMEMORY);
   return call.Return(DD_OK);
 }
 
@@ -228,7 +232,7 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* sourceInterface,
   }
   const RECT dest{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(right),
                   static_cast<LONG>(bottom)};
-  CopyPixels(*this, dest, *source, from, WholeOf(*this), key);
+  if (!CopyPixels(*this, dest, *source, from, WholeOf(*this), key)) return call.Return(DDERR_OUTOFMEMORY);
   return call.Return(DD_OK);
 }
 

@@ -2,6 +2,7 @@
 // DirectDraw object of an adapter.
 #include <string>
 
+#include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/ddraw/ddraw_object.h"
 #include "platform/soft/names/ddraw_names.h"
@@ -71,7 +72,9 @@ HRESULT WINAPI DirectDrawCreate(GUID FAR* guid, LPDIRECTDRAW FAR* directDraw, IU
   int adapterIndex = -1;
   if (HRESULT refused = soft::AdapterForCreation(guid, adapterIndex); FAILED(refused))
     return call.Return(refused);
-  auto* object = new soft::DirectDraw(adapterIndex);
+  soft::DirectDraw* object = nullptr;
+  if (!soft::TryAllocating([&] { object = new soft::DirectDraw(adapterIndex); }))
+    return call.Return(DDERR_OUTOFMEMORY);
   *directDraw = object->original();
   call.Arg("object", soft::ObjectText(*directDraw));
   return call.Return(DD_OK);
@@ -87,7 +90,9 @@ HRESULT WINAPI DirectDrawCreateEx(GUID FAR* guid, LPVOID* directDraw, REFIID iid
   int adapterIndex = -1;
   if (HRESULT refused = soft::AdapterForCreation(guid, adapterIndex); FAILED(refused))
     return call.Return(refused);
-  auto* object = new soft::DirectDraw(adapterIndex);
+  soft::DirectDraw* object = nullptr;
+  if (!soft::TryAllocating([&] { object = new soft::DirectDraw(adapterIndex); }))
+    return call.Return(DDERR_OUTOFMEMORY);
   *directDraw = object->version7();
   call.Arg("object", soft::ObjectText(*directDraw));
   return call.Return(DD_OK);

@@ -1,5 +1,6 @@
 #include "platform/soft/ddraw/ddraw_object.h"
 
+#include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/core/test_windows.h"
 #include "platform/soft/ddraw/clipper.h"
@@ -256,7 +257,9 @@ HRESULT DirectDraw::CreateClipper(std::string_view interfaceName, DWORD flags, L
   SOFT_RETURN_IF_FAULTED(call);
   if (flags != 0 || clipper == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   if (outer != nullptr) return call.Return(CLASS_E_NOAGGREGATION);
-  *clipper = (new Clipper)->asInterface();
+  Clipper* made = nullptr;
+  if (!TryAllocating([&] { made = new Clipper; })) return call.Return(DDERR_OUTOFMEMORY);
+  *clipper = made->asInterface();
   call.Arg("clipper", ObjectText(*clipper));
   return call.Return(DD_OK);
 }

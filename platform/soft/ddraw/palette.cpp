@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/ddraw/ddraw_object.h"
 #include "platform/soft/names/ddraw_names.h"
@@ -16,7 +17,7 @@ HRESULT Palette::Create(DirectDraw& directDraw, DWORD flags, const PALETTEENTRY*
   if (entries == nullptr || size == 0 || (size & (size - 1)) != 0) return DDERR_INVALIDPARAMS;
   // Palettes of fewer than 256 entries are not modelled by this platform.
   if (size != DDPCAPS_8BIT) return DDERR_UNSUPPORTED;
-  *made = new Palette(directDraw, flags, entries);
+  if (!TryAllocating([&] { *made = new Palette(directDraw, flags, entries); })) return DDERR_OUTOFMEMORY;
   return DD_OK;
 }
 

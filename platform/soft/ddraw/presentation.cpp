@@ -47,7 +47,9 @@ const std::shared_ptr<PixelMemory>& ScreenOf(int index) {
   const LONG pitch = ScreenPitch(mode);
   if (!runtime.screen || runtime.screen->width != mode.dwWidth || runtime.screen->height != mode.dwHeight ||
       runtime.screen->pitch != pitch)
-    runtime.screen = std::make_shared<PixelMemory>(mode.dwWidth, mode.dwHeight, pitch);
+    runtime.screen = std::make_shared<PixelMemory>(
+        mode.dwWidth, mode.dwHeight, pitch,
+        std::vector<BYTE>(static_cast<std::size_t>(pitch) * mode.dwHeight, 0));
   return runtime.screen;
 }
 

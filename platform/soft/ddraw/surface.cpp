@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/core/machine_state.h"
+#include "platform/soft/core/process_memory.h"
 #include "platform/soft/ddraw/clipper.h"
 #include "platform/soft/ddraw/ddraw_object.h"
 #include "platform/soft/ddraw/palette.h"
@@ -27,10 +29,14 @@ std::vector<Surface*>& Live() {
   return live;
 }
 
-// Rows start on 4-byte boundaries, as display drivers lay them out.
-LONG PitchFor(DWORD width, DWORD bytesPerPixel) {
-  return static_cast<LONG>((width * bytesPerPixel + 3) & ~DWORD{3});
+// Rows start on 4-byte boundaries, as display drivers lay them out. In 64
+// bits, so that a width no pitch can hold shows as such.
+uint64_t PitchFor(DWORD width, DWORD bytesPerPixel) {
+  return (uint64_t{width} * bytesPerPixel + 3) & ~uint64_t{3};
 }
+
+// The widest row a surface can have: lPitch is a LONG.
+constexpr uint64_t kLargestPitch = 0x7FFFFFFF;
 
 // Handles are tokens, never dereferenced.
 HDC DeviceContextFor(int surfaceId) {
@@ -105,20 +111,32 @@ DWORD MaxMipLevels(DWORD width, DWORD height) {
   return levels;
 }
 
+// One surface of a chain as creation plans it; its memory is made once
+// every check has passed.
 struct Member {
   DDSURFACEDESC2 desc;
-  std::shared_ptr<PixelMemory> memory;
+  uint64_t pitch;
   bool countsVideoMemory;
+  bool showsScreen;  // the front buffer of a primary surface: the screen is its memory
+  std::shared_ptr<PixelMemory> memory = nullptr;
 };
 
 }  // namespace
 
-PixelMemory::PixelMemory(DWORD width, DWORD height, LONG pitch)
-    : width(width), height(height), pitch(pitch), bytes(static_cast<std::size_t>(pitch) * height, 0) {}
+std::shared_ptr<PixelMemory> PixelMemory::Make(DWORD width, DWORD height, LONG pitch) {
+  std::vector<BYTE> bytes;
+  if (!MakeResourceMemory(bytes, static_cast<std::size_t>(pitch) * height)) return nullptr;
+  std::shared_ptr<PixelMemory> memory;
+  TryAllocating([&] { memory = std::make_shared<PixelMemory>(width, height, pitch, std::move(bytes)); });
+  return memory;
+}
+
+PixelMemory::PixelMemory(DWORD width, DWORD height, LONG pitch, std::vector<BYTE> bytes)
+    : width(width), height(height), pitch(pitch), bytes(std::move(bytes)) {}
 
 Surface* Surface::From(const void* interfacePointer) { return ObjectBehind<Surface>(interfacePointer); }
 
-std::vector<Surface*> Surface::LiveSurfaces() { return Live(); }
+const std::vector<Surface*>& Surface::LiveSurfaces() { return Live(); }
 
 int Surface::adapterIndex() const { return directDraw_.adapterIndex(); }
 
@@ -133,8 +151,12 @@ Surface::Surface(DirectDraw& directDraw, const DDSURFACEDESC2& desc, const DDPIX
       caps_(desc.ddsCaps),
       memory_(std::move(memory)),
       countsVideoMemory_(countsVideoMemory) {
+  // What can run out of memory comes first: when it throws, the object
+  // has taken nothing yet that its destructor would have to give back.
   RegisterInterface(&version7_, kInterfaceName);
   RegisterInterface(&gamma_, GammaControl::kInterfaceName);
+  attachments_.reserve(2);  // the next member of its chain and a depth buffer
+  Live().push_back(this);
   if (desc.dwFlags & DDSD_MIPMAPCOUNT) mipMapCount_ = desc.dwMipMapCount;
   if (desc.dwFlags & DDSD_BACKBUFFERCOUNT) backBufferCount_ = desc.dwBackBufferCount;
   if (desc.dwFlags & DDSD_CKSRCBLT) {
@@ -143,7 +165,6 @@ Surface::Surface(DirectDraw& directDraw, const DDSURFACEDESC2& desc, const DDPIX
   }
   directDraw_.AddInternalReference();
   if (countsVideoMemory_) VideoMemoryCounter() += VideoBytes();
-  Live().push_back(this);
 }
 
 Surface::~Surface() {
@@ -302,7 +323,9 @@ HRESULT Surface::Create(DirectDraw& directDraw, const DDSURFACEDESC2& desc, Surf
   const bool inVideoMemory = (caps.dwCaps & DDSCAPS_VIDEOMEMORY) != 0;
   const DWORD bytesPerPixel = BytesPerPixel(format);
 
+  // The members of the chain, planned without making memory.
   std::vector<Member> members;
+  if (!TryAllocating([&] { members.reserve(1 + backBuffers + (levels - 1)); })) return DDERR_OUTOFMEMORY;
   DDSURFACEDESC2 rootDesc = desc;
   rootDesc.dwWidth = width;
   rootDesc.dwHeight = height;
@@ -312,19 +335,16 @@ HRESULT Surface::Create(DirectDraw& directDraw, const DDSURFACEDESC2& desc, Surf
     rootDesc.dwFlags |= DDSD_MIPMAPCOUNT;
     rootDesc.dwMipMapCount = levels;
   }
-  // The front buffer's pixels are the screen; it takes no memory of its own.
-  members.push_back(Member{rootDesc,
-                           primary
-                               ? ScreenOf(adapterIndex)
-                               : std::make_shared<PixelMemory>(width, height, PitchFor(width, bytesPerPixel)),
-                           inVideoMemory && !primary});
+  std::shared_ptr<PixelMemory> screen;
+  if (primary && !TryAllocating([&] { screen = ScreenOf(adapterIndex); })) return DDERR_OUTOFMEMORY;
+  const uint64_t rootPitch = primary ? static_cast<uint64_t>(screen->pitch) : PitchFor(width, bytesPerPixel);
+  members.push_back(Member{rootDesc, rootPitch, inVideoMemory && !primary, primary});
   for (DWORD i = 0; i < backBuffers; ++i) {
     DDSURFACEDESC2 back = rootDesc;
     back.dwFlags &= ~DDSD_BACKBUFFERCOUNT;
     back.ddsCaps.dwCaps &= ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER | DDSCAPS_VISIBLE);
     if (i == 0) back.ddsCaps.dwCaps |= DDSCAPS_BACKBUFFER;
-    const LONG pitch = members.front().memory->pitch;
-    members.push_back(Member{back, std::make_shared<PixelMemory>(width, height, pitch), true});
+    members.push_back(Member{back, rootPitch, true, false});
   }
   for (DWORD level = 1; level < levels; ++level) {
     DDSURFACEDESC2 sub = rootDesc;
@@ -332,23 +352,52 @@ HRESULT Surface::Create(DirectDraw& directDraw, const DDSURFACEDESC2& desc, Surf
     sub.dwHeight = std::max<DWORD>(1, height >> level);
     sub.dwMipMapCount = levels - level;
     sub.ddsCaps.dwCaps2 |= DDSCAPS2_MIPMAPSUBLEVEL;
-    members.push_back(Member{
-        sub, std::make_shared<PixelMemory>(sub.dwWidth, sub.dwHeight, PitchFor(sub.dwWidth, bytesPerPixel)),
-        inVideoMemory});
+    members.push_back(Member{sub, PitchFor(sub.dwWidth, bytesPerPixel), inVideoMemory, false});
   }
 
+  // Refused before any memory is made, as a driver refuses it: a row no
+  // pitch can hold, more than the free video memory, or more system memory
+  // than the process has address space left. A pitch below 2^31 and a
+  // height below 2^32 keep each product below 2^63, and a chain's levels
+  // shrink, so the sums cannot wrap.
   uint64_t videoBytes = 0;
-  for (const Member& member : members)
-    if (member.countsVideoMemory)
-      videoBytes += static_cast<uint64_t>(member.memory->pitch) * member.desc.dwHeight;
+  uint64_t systemBytes = 0;
+  for (const Member& member : members) {
+    if (member.pitch > kLargestPitch) return DDERR_INVALIDPARAMS;
+    if (member.showsScreen) continue;
+    const uint64_t bytes = member.pitch * member.desc.dwHeight;
+    (member.countsVideoMemory ? videoBytes : systemBytes) += bytes;
+  }
   if (videoBytes > FreeVideoMemory(adapterIndex, texture)) return DDERR_OUTOFVIDEOMEMORY;
+  if (systemBytes > process_memory::kAvailableVirtual) return DDERR_OUTOFMEMORY;
 
-  auto* root =
-      new Surface(directDraw, members[0].desc, format, members[0].memory, members[0].countsVideoMemory);
+  for (Member& member : members) {
+    member.memory = member.showsScreen ? screen
+                                       : PixelMemory::Make(member.desc.dwWidth, member.desc.dwHeight,
+                                                           static_cast<LONG>(member.pitch));
+    if (member.memory == nullptr) return DDERR_OUTOFMEMORY;
+  }
+
+  // The objects. A member that cannot be made takes the ones made before it
+  // with it: the root's last release releases its chain.
+  Surface* root = nullptr;
+  auto makeMember = [&](const Member& member, Surface** object) {
+    return TryAllocating([&] {
+      *object = new Surface(directDraw, member.desc, format, member.memory, member.countsVideoMemory);
+    });
+  };
+  if (!makeMember(members[0], &root)) return DDERR_OUTOFMEMORY;
+  if (!TryAllocating([&] { root->chain_.reserve(members.size() - 1); })) {
+    root->ReleaseInternalReference();
+    return DDERR_OUTOFMEMORY;
+  }
   Surface* previous = root;
   for (std::size_t i = 1; i < members.size(); ++i) {
-    auto* member =
-        new Surface(directDraw, members[i].desc, format, members[i].memory, members[i].countsVideoMemory);
+    Surface* member = nullptr;
+    if (!makeMember(members[i], &member)) {
+      root->ReleaseInternalReference();
+      return DDERR_OUTOFMEMORY;
+    }
     member->root_ = root;
     root->chain_.push_back(member);
     previous->attachments_.push_back(Attachment{member, false});
@@ -378,8 +427,9 @@ HRESULT Surface::AddAttachedSurface(IDirectDrawSurface7* attachmentInterface) {
   if (depthSurface() != nullptr) return call.Return(DDERR_SURFACEALREADYATTACHED);
   if (attachment->width_ != width_ || attachment->height_ != height_)
     return call.Return(DDERR_CANNOTATTACHSURFACE);
+  if (!TryAllocating([&] { attachments_.push_back(Attachment{attachment, true}); }))
+    return call.Return(DDERR_OUTOFMEMORY);
   attachment->AddInternalReference();
-  attachments_.push_back(Attachment{attachment, true});
   return call.Return(DD_OK);
 }
 
@@ -389,6 +439,7 @@ HRESULT Surface::DeleteAttachedSurface(DWORD flags, IDirectDrawSurface7* attachm
   SOFT_RETURN_IF_FAULTED(call);
   if (flags != 0) return call.Return(DDERR_INVALIDPARAMS);
   std::vector<Surface*> detached;
+  if (!TryAllocating([&] { detached.reserve(attachments_.size()); })) return call.Return(DDERR_OUTOFMEMORY);
   if (attachmentInterface == nullptr) {
     // Null detaches everything that was attached by hand.
     for (const Attachment& attachment : attachments_)
@@ -633,7 +684,8 @@ HRESULT Surface::Restore() {
   // The buffers and levels of a chain come back with their root.
   if (root_ != nullptr) return call.Return(DDERR_IMPLICITLYCREATED);
   if (IsPrimary()) {
-    const std::shared_ptr<PixelMemory>& screen = ScreenOf(adapterIndex());
+    std::shared_ptr<PixelMemory> screen;
+    if (!TryAllocating([&] { screen = ScreenOf(adapterIndex()); })) return call.Return(DDERR_OUTOFMEMORY);
     const DDPIXELFORMAT& modeFormat = RuntimeOf(adapterIndex()).displayMode.ddpfPixelFormat;
     if (screen->width != width_ || screen->height != height_ || !SameFormat(modeFormat, format_))
       return call.Return(DDERR_WRONGMODE);

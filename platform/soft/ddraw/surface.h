@@ -34,7 +34,12 @@ class Palette;
 // chain to the next, and the screen of an adapter is the storage of its
 // front buffer, so storage is shared rather than owned by one surface.
 struct PixelMemory {
-  PixelMemory(DWORD width, DWORD height, LONG pitch);
+  // Storage for a surface, made as resource memory: null when there is none
+  // to give. Nothing is thrown.
+  static std::shared_ptr<PixelMemory> Make(DWORD width, DWORD height, LONG pitch);
+
+  // bytes holds height rows of pitch bytes.
+  PixelMemory(DWORD width, DWORD height, LONG pitch, std::vector<BYTE> bytes);
   DWORD width;
   DWORD height;
   LONG pitch;  // bytes from one row to the next
@@ -100,8 +105,9 @@ class Surface final : public ComObject {
   Palette* palette() const { return palette_; }
   Clipper* clipper() const { return clipper_; }
 
-  // Every live surface, for LoseAllSurfaces and the screen.
-  static std::vector<Surface*> LiveSurfaces();
+  // Every live surface, for LoseAllSurfaces and the screen. Making or
+  // destroying a surface changes the list, so loops over it do neither.
+  static const std::vector<Surface*>& LiveSurfaces();
 
   // A full description, as GetSurfaceDesc and Lock fill it in.
   DDSURFACEDESC2 Describe() const;
