@@ -246,6 +246,22 @@ class CGFXD3DDevice final : public CGFXDevice {
 
   bool SendFilterStates();
 
+  // Vertex buffers and the device list of the hardware transform device.
+  D3DVERTEXBUFFERDESC DescribeVertexBuffer(const VertexBufferDesc& desc, bool systemMemory) const;
+  VertexBufferRecord* NewVertexBufferRecord(const VertexBufferDesc& desc, bool systemMemory);
+  void FreeVertexBufferRecord(VertexBufferRecord* record);
+  void ListVertexBuffer(VertexBufferRecord* record);
+  void UnlistVertexBuffer(VertexBufferRecord* record);
+  void ForgetListedVertexBuffers();
+  // Makes every listed buffer again after its Direct3D buffer was released
+  // (a mode switch); false when any could not be made or filled.
+  bool RebuildListedVertexBuffers();
+
+  // D3DRENDERSTATE_LIGHTING follows whether the vertices carry normals; the
+  // cache takes the value whatever the device answered.
+  HRESULT SwitchLighting(bool normals);
+  void ComputeFrustumPlanes(const float* position);
+
   bool HasSeparateBackBuffer() const;
   bool FlipRestoringLostSurfaces();
   void PresentIntoWindow();

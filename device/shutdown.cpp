@@ -11,7 +11,7 @@ void CGFXD3DDevice::Shutdown() {
   presentation.m_clipperCount = 0;
   if (display.m_direct3D != nullptr) {
     EvictAndReleaseVertexBuffers();
-    vertexBuffers.m_vertexBufferList = nullptr;
+    ForgetListedVertexBuffers();
   }
   DetachDepthBuffer();
   LeaveFullScreen();
@@ -75,8 +75,9 @@ void CGFXD3DDevice::ResetMaterialAndAmbient() {
   lights.m_ambientColor = 0;
 }
 
+// Whatever exists goes: a failed creation can leave one buffer without a
+// recorded capacity.
 void CGFXD3DDevice::ReleaseProjectionBuffers() {
-  if (projection.m_projectCapacity == 0) return;
   ReleaseField(projection.m_projectSourceBuffer);
   ReleaseField(projection.m_projectResultBuffer);
   projection.m_projectCapacity = 0;

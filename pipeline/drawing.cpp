@@ -1,19 +1,118 @@
 // Drawing indexed primitives from memory and from vertex buffers, with the
-// lighting switch they share, and the test quad.
+// lighting switch they share, and the test quad. Vertices and indices go to
+// Direct3D by address; nothing is copied.
+#include <algorithm>
+#include <iterator>
+
 #include "device/d3d_device.h"
+#include "pipeline/draw_types.h"
+#include "resources/vertex_formats.h"
 
-// PLACEHOLDERS: the operations below are not built yet; each answers
-// false, null, zero or nothing, so the engine's calls are harmless.
+namespace {
 
-// Slot 47: placeholder.
-bool CGFXD3DDevice::DrawIndexedVertexBuffer(int32_t /*primitiveType*/, VertexBufferRecord* /*buffer*/, const uint16_t* /*indices*/, uint32_t /*indexCount*/, int32_t /*startVertex*/, int32_t /*vertexCount*/, uint32_t /*unused*/) {
-  return false;
+struct PrimitiveRow {
+  PrimitiveType engine;
+  D3DPRIMITIVETYPE d3d;
+};
+
+constexpr PrimitiveRow kPrimitiveTypes[] = {
+    {PrimitiveType::TriangleList, D3DPT_TRIANGLELIST}, {PrimitiveType::TriangleStrip, D3DPT_TRIANGLESTRIP},
+    {PrimitiveType::TriangleFan, D3DPT_TRIANGLEFAN},   {PrimitiveType::PointList, D3DPT_POINTLIST},
+    {PrimitiveType::LineList, D3DPT_LINELIST},         {PrimitiveType::LineStrip, D3DPT_LINESTRIP},
+};
+static_assert(std::size(kPrimitiveTypes) == 6);
+
+constexpr bool InEngineOrder() {
+  for (std::size_t i = 0; i < std::size(kPrimitiveTypes); ++i)
+    if (static_cast<std::size_t>(kPrimitiveTypes[i].engine) != i) return false;
+  return true;
+}
+static_assert(InEngineOrder());
+
+// Null for a type outside the table.
+const PrimitiveRow* PrimitiveRowOf(int32_t type) {
+  if (type < 0 || type >= static_cast<int32_t>(std::size(kPrimitiveTypes))) return nullptr;
+  return &kPrimitiveTypes[type];
 }
 
-// Slot 48: placeholder.
-bool CGFXD3DDevice::DrawIndexedVertices(int32_t /*primitiveType*/, uint32_t /*vertexFormat*/, const void* /*vertices*/, uint32_t /*vertexCount*/, const uint16_t* /*indices*/, uint32_t /*indexCount*/, uint32_t /*unused*/) {
-  return false;
+// Every index must name one of the vertices given, or Direct3D would read
+// past them.
+bool IndicesWithin(const uint16_t* indices, uint32_t indexCount, uint32_t vertexCount) {
+  if (indexCount == 0) return true;
+  return *std::max_element(indices, indices + indexCount) < vertexCount;
 }
 
-// Slot 172, not part of the engine's interface: placeholder.
-void CGFXD3DDevice::DrawTestQuad() {}
+struct TestQuadVertex {
+  float x, y, z, rhw;
+  DWORD diffuse, specular;
+  float u, v;
+};
+static_assert(sizeof(TestQuadVertex) == 32);
+
+constexpr DWORD kTestQuadFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+constexpr TestQuadVertex kTestQuad[] = {
+    {0.0f, 0.0f, 0.1f, 0.1f, 0x00FFFFFF, 0, 0.0f, 0.0f},
+    {20.0f, 0.0f, 0.1f, 0.1f, 0x00FF0000, 0, 0.0f, 0.0f},
+    {0.0f, 20.0f, 0.1f, 0.1f, 0x0000FF00, 0, 0.0f, 0.0f},
+    {20.0f, 20.0f, 0.1f, 0.1f, 0x000000FF, 0, 0.0f, 0.0f},
+};
+constexpr WORD kTestQuadIndices[] = {0, 1, 2, 2, 1, 3};
+
+}  // namespace
+
+HRESULT CGFXD3DDevice::SwitchLighting(bool normals) {
+  if (normals == renderStates.m_lightingEnabled) return D3D_OK;
+  const HRESULT result = display.m_d3dDevice->SetRenderState(D3DRENDERSTATE_LIGHTING, normals ? TRUE : FALSE);
+  renderStates.m_lightingEnabled = normals;
+  return result;
+}
+
+// A negative start counts as 0 and a negative count as the whole buffer.
+// A range past the buffer, or an index past the range, is refused before
+// anything reaches the device.
+bool CGFXD3DDevice::DrawIndexedVertexBuffer(int32_t primitiveType, VertexBufferRecord* buffer,
+                                            const uint16_t* indices, uint32_t indexCount, int32_t startVertex,
+                                            int32_t vertexCount, uint32_t /*unused*/) {
+  const PrimitiveRow* type = PrimitiveRowOf(primitiveType);
+  if (type == nullptr || buffer == nullptr || buffer->buffer == nullptr || indices == nullptr ||
+      display.m_d3dDevice == nullptr)
+    return false;
+  const uint32_t start = startVertex < 0 ? 0 : static_cast<uint32_t>(startVertex);
+  const uint32_t count = vertexCount < 0 ? buffer->desc.vertexCount : static_cast<uint32_t>(vertexCount);
+  if (uint64_t{start} + count > buffer->desc.vertexCount || !IndicesWithin(indices, indexCount, count)) return false;
+
+  const bool normals = HasNormals(buffer->desc.vertexFormat);
+  SwitchLighting(normals);
+  if (normals) display.m_d3dDevice->SetRenderState(D3DRENDERSTATE_NORMALIZENORMALS, TRUE);
+  if (!transforms.m_worldSent) ApplyWorldTransforms();
+  return SUCCEEDED(display.m_d3dDevice->DrawIndexedPrimitiveVB(type->d3d, buffer->buffer, start, count,
+                                                               const_cast<uint16_t*>(indices), indexCount, 0));
+}
+
+// Here a lighting switch the device refuses skips the draw.
+bool CGFXD3DDevice::DrawIndexedVertices(int32_t primitiveType, uint32_t vertexFormat, const void* vertices,
+                                        uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                        uint32_t /*unused*/) {
+  const PrimitiveRow* type = PrimitiveRowOf(primitiveType);
+  if (type == nullptr || vertices == nullptr || indices == nullptr || display.m_d3dDevice == nullptr) return false;
+  if (!IndicesWithin(indices, indexCount, vertexCount)) return false;
+  const DWORD code = MapVertexFormat(vertexFormat);
+  const bool normals = HasNormals(vertexFormat);
+  const bool lightingSet = SUCCEEDED(SwitchLighting(normals));
+  if (normals) display.m_d3dDevice->SetRenderState(D3DRENDERSTATE_NORMALIZENORMALS, TRUE);
+  if (!transforms.m_worldSent) ApplyWorldTransforms();
+  if (!lightingSet) return false;
+  return SUCCEEDED(display.m_d3dDevice->DrawIndexedPrimitive(type->d3d, code, const_cast<void*>(vertices), vertexCount,
+                                                             const_cast<uint16_t*>(indices), indexCount, 0));
+}
+
+// A 20 x 20 quad in the top-left corner, in a scene of its own; nothing of
+// it is reported.
+void CGFXD3DDevice::DrawTestQuad() {
+  if (display.m_d3dDevice == nullptr) return;
+  display.m_d3dDevice->BeginScene();
+  display.m_d3dDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, kTestQuadFormat,
+                                            const_cast<TestQuadVertex*>(kTestQuad), std::size(kTestQuad),
+                                            const_cast<WORD*>(kTestQuadIndices), std::size(kTestQuadIndices), 0);
+  display.m_d3dDevice->EndScene();
+}
