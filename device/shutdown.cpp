@@ -39,8 +39,11 @@ void CGFXD3DDevice::ReleaseDisplayResources() {
 }
 
 // What a second start-up lets go of before it starts again: the platform
-// objects of the first, not the engine's requests, lights or records.
+// objects of the first, not the engine's requests, lights or records. The
+// listed vertex buffers stay listed; start-up makes them again.
 void CGFXD3DDevice::ReleaseStartupObjects() {
+  for (VertexBufferRecord* record = vertexBuffers.m_vertexBufferList; record != nullptr; record = record->next)
+    ReleaseField(record->buffer);
   DetachDepthBuffer();
   LeaveFullScreen();
   FreeBackBufferTexture();

@@ -109,6 +109,7 @@ bool CGFXD3DDevice::StartDevice(const DisplayMode* mode) {
     steps.Run([&] { return Build3DDevice(depthFormat); });
     SetInitialViewport(steps);
     steps.Record(ApplyInitialState(InitialStateVariant::StartUp, steps.ok()));
+    if (vertexBuffers.m_vertexBufferList != nullptr) steps.Run([&] { return RebuildListedVertexBuffers(); });
   }
 
   if (presentation.m_clipperCount > 0) steps.Run([&] { return AttachWindowClipper(display.m_window); });
