@@ -260,6 +260,13 @@ class CGFXD3DDevice final : public CGFXDevice {
   // D3DRENDERSTATE_LIGHTING follows whether the vertices carry normals; the
   // cache takes the value whatever the device answered.
   HRESULT SwitchLighting(bool normals);
+
+  HRESULT SendMaterial(const D3DMATERIAL7& material);
+  HRESULT SendRenderState(D3DRENDERSTATETYPE state, DWORD value);
+  template <typename Cache, typename Value>
+  bool SendAndCache(D3DRENDERSTATETYPE state, DWORD sent, Cache& cache, Value value);
+  bool SetZBufferState(bool enabled);
+  bool DeviceHasCaps(DWORD devCaps);
   void ComputeFrustumPlanes(const float* position);
 
   bool HasSeparateBackBuffer() const;

@@ -1,61 +1,171 @@
-// Lights as device objects, their Direct3D indices and the device list, and
-// the ambient light.
+// Lights as device objects, their Direct3D indices and the device list
+// (newest first, so a rebuild can send them again), and the ambient light.
+#include <bit>
+#include <cstring>
+#include <iterator>
+
 #include "device/d3d_device.h"
+#include "pipeline/state_mappings.h"
+#include "support/memory.h"
 
-// PLACEHOLDERS: the operations below are not built yet; each answers
-// false, null, zero or nothing, so the engine's calls are harmless.
+namespace {
 
-// Slot 88: placeholder.
-bool CGFXD3DDevice::SetAmbientEnabled(uint8_t /*enabled*/) {
-  return false;
+struct LightTypeRow {
+  LightType engine;
+  D3DLIGHTTYPE d3d;
+};
+
+constexpr LightTypeRow kLightTypes[] = {
+    {LightType::Directional, D3DLIGHT_DIRECTIONAL},
+    {LightType::Point, D3DLIGHT_POINT},
+    {LightType::ParallelPoint, D3DLIGHT_PARALLELPOINT},
+    {LightType::Spot, D3DLIGHT_SPOT},
+};
+static_assert(std::size(kLightTypes) == 4);
+static_assert(kLightTypes[2].engine == LightType::ParallelPoint && kLightTypes[3].engine == LightType::Spot);
+
+// The square root of the largest float, as Direct3D defines its largest range.
+constexpr float kLightRangeMax = std::bit_cast<float>(0x5F7FFFFFu);
+constexpr float kByteToUnit = 0.003921568859368563f;   // the float nearest 1/255
+
+const LightTypeRow* LightTypeRowOf(LightType type) {
+  const auto index = static_cast<int32_t>(type);
+  if (index < 0 || index >= static_cast<int32_t>(std::size(kLightTypes))) return nullptr;
+  return &kLightTypes[index];
 }
 
-// Slot 89: placeholder.
-bool CGFXD3DDevice::IsAmbientEnabled() {
-  return false;
+D3DCOLORVALUE Opaque(const float (&rgb)[3]) {
+  D3DCOLORVALUE colour{};
+  colour.r = rgb[0];
+  colour.g = rgb[1];
+  colour.b = rgb[2];
+  colour.a = 1.0f;
+  return colour;
 }
 
-// Slot 90: placeholder.
-bool CGFXD3DDevice::SetAmbientColor(float /*red*/, float /*green*/, float /*blue*/) {
-  return false;
+D3DVECTOR Vector(const float (&xyz)[3]) {
+  D3DVECTOR vector{};
+  vector.x = xyz[0];
+  vector.y = xyz[1];
+  vector.z = xyz[2];
+  return vector;
 }
 
-// Slot 91: placeholder.
-float* CGFXD3DDevice::GetAmbientColor(float* /*out*/) {
-  return nullptr;
+// Colours are copied without clamping; note the attenuation order of the
+// engine's record: linear before constant.
+D3DLIGHT7 ToD3DLight(const LightDesc& desc, D3DLIGHTTYPE type) {
+  D3DLIGHT7 light{};
+  light.dltType = type;
+  light.dcvDiffuse = Opaque(desc.diffuse);
+  light.dcvSpecular = Opaque(desc.specular);
+  light.dcvAmbient = Opaque(desc.ambient);
+  light.dvPosition = Vector(desc.position);
+  light.dvDirection = Vector(desc.direction);
+  light.dvRange = kLightRangeMax;
+  light.dvFalloff = 0.0f;
+  light.dvAttenuation0 = desc.constantAttenuation;
+  light.dvAttenuation1 = desc.linearAttenuation;
+  light.dvAttenuation2 = desc.quadraticAttenuation;
+  light.dvTheta = light.dvPhi = desc.coneAngle;
+  return light;
 }
 
-// Slot 92: placeholder.
-LightRecord* CGFXD3DDevice::CreateLight(const LightDesc* /*desc*/, uint8_t /*enabled*/) {
-  return nullptr;
+void FreeLightRecord(LightRecord* record) {
+  std::memset(record, 0, sizeof *record);
+  record->tag = kDestroyedRecordTag;
+  MemFree(record);
 }
 
-// Slot 93: placeholder.
-bool CGFXD3DDevice::DestroyLight(LightRecord* /*record*/) {
-  return false;
+}  // namespace
+
+// A type outside the table has no Direct3D light: such a description makes
+// no record and uses no index.
+LightRecord* CGFXD3DDevice::CreateLight(const LightDesc* desc, uint8_t enabled) {
+  if (desc == nullptr || display.m_d3dDevice == nullptr) return nullptr;
+  const LightTypeRow* type = LightTypeRowOf(desc->type);
+  if (type == nullptr) return nullptr;
+  auto* record = static_cast<LightRecord*>(AllocRecord(sizeof(LightRecord)));
+  record->tag = kLightRecordTag;
+  record->desc = *desc;
+  record->enabled = enabled;
+  record->light = ToD3DLight(*desc, type->d3d);
+  record->index = lights.m_nextLightIndex++;
+  StepSequence steps;
+  steps.Run([&] { return display.m_d3dDevice->SetLight(record->index, &record->light); });
+  steps.Run([&] { return display.m_d3dDevice->LightEnable(record->index, enabled != 0 ? TRUE : FALSE); });
+  if (!steps.ok()) {
+    FreeLightRecord(record);
+    return nullptr;
+  }
+  record->next = lights.m_lightList;
+  if (lights.m_lightList != nullptr) lights.m_lightList->prev = record;
+  lights.m_lightList = record;
+  return record;
 }
 
-// Slot 94: placeholder.
-bool CGFXD3DDevice::UpdateLight(LightRecord* /*record*/, const LightDesc* /*desc*/) {
-  return false;
+// The record is freed even when the device refuses to switch the light off.
+// A light start-up dropped from the list is still the engine's handle:
+// unlinking it only joins its old neighbours.
+bool CGFXD3DDevice::DestroyLight(LightRecord* record) {
+  if (record == nullptr) return false;
+  const bool disabled =
+      display.m_d3dDevice != nullptr && SUCCEEDED(display.m_d3dDevice->LightEnable(record->index, FALSE));
+  if (record == lights.m_lightList) lights.m_lightList = record->next;
+  if (record->prev != nullptr) record->prev->next = record->next;
+  if (record->next != nullptr) record->next->prev = record->prev;
+  FreeLightRecord(record);
+  return disabled;
 }
 
-// Slot 95: placeholder.
-bool CGFXD3DDevice::GetLightDesc(const LightRecord* /*record*/, LightDesc* /*out*/) {
-  return false;
+// The enabled state is not sent again.
+bool CGFXD3DDevice::UpdateLight(LightRecord* record, const LightDesc* desc) {
+  if (record == nullptr || desc == nullptr || display.m_d3dDevice == nullptr) return false;
+  const LightTypeRow* type = LightTypeRowOf(desc->type);
+  if (type == nullptr) return false;
+  record->desc = *desc;
+  record->light = ToD3DLight(*desc, type->d3d);
+  return SUCCEEDED(display.m_d3dDevice->SetLight(record->index, &record->light));
 }
 
-// Slot 96: placeholder.
-bool CGFXD3DDevice::SetLightEnabled(LightRecord* /*record*/, uint8_t /*enabled*/) {
-  return false;
+bool CGFXD3DDevice::GetLightDesc(const LightRecord* record, LightDesc* out) {
+  if (record != nullptr && out != nullptr) *out = record->desc;
+  return true;
 }
 
-// Slot 97: placeholder.
-bool CGFXD3DDevice::IsLightEnabled(const LightRecord* /*record*/) {
-  return false;
+bool CGFXD3DDevice::SetLightEnabled(LightRecord* record, uint8_t enabled) {
+  if (record == nullptr) return false;
+  if (enabled == record->enabled) return true;
+  record->enabled = enabled;
+  if (display.m_d3dDevice == nullptr) return false;
+  StepSequence steps;
+  steps.Run([&] { return display.m_d3dDevice->SetLight(record->index, &record->light); });
+  steps.Run([&] { return display.m_d3dDevice->LightEnable(record->index, enabled != 0 ? TRUE : FALSE); });
+  return steps.ok();
 }
 
-// Slot 98: placeholder.
-bool CGFXD3DDevice::IsLightTypeSupported(int32_t /*type*/) {
-  return false;
+bool CGFXD3DDevice::IsLightEnabled(const LightRecord* record) { return record != nullptr && record->enabled != 0; }
+
+bool CGFXD3DDevice::IsLightTypeSupported(int32_t type) { return LightTypeRowOf(static_cast<LightType>(type)) != nullptr; }
+
+// The colour reaches the device only while ambient light is on.
+bool CGFXD3DDevice::SetAmbientEnabled(uint8_t enabled) {
+  lights.m_ambientEnabled = enabled;
+  if (display.m_d3dDevice == nullptr) return false;
+  return SUCCEEDED(display.m_d3dDevice->SetRenderState(D3DRENDERSTATE_AMBIENT, enabled != 0 ? lights.m_ambientColor : 0));
+}
+
+bool CGFXD3DDevice::IsAmbientEnabled() { return lights.m_ambientEnabled != 0; }
+
+bool CGFXD3DDevice::SetAmbientColor(float red, float green, float blue) {
+  lights.m_ambientColor = PackColor(red, green, blue);
+  return SetAmbientEnabled(IsAmbientEnabled());
+}
+
+float* CGFXD3DDevice::GetAmbientColor(float* out) {
+  if (out == nullptr) return out;
+  const D3DCOLOR colour = IsAmbientEnabled() ? lights.m_ambientColor : 0;
+  out[0] = static_cast<float>((colour >> 16) & 0xFF) * kByteToUnit;
+  out[1] = static_cast<float>((colour >> 8) & 0xFF) * kByteToUnit;
+  out[2] = static_cast<float>(colour & 0xFF) * kByteToUnit;
+  return out;
 }

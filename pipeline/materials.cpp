@@ -1,40 +1,86 @@
-// Materials as device objects and the one selected for drawing.
+// Materials as device objects and the one selected for drawing; the default
+// material stands in when none is selected.
+#include <cstring>
+
 #include "device/d3d_device.h"
+#include "pipeline/default_material.h"
+#include "support/memory.h"
 
-// PLACEHOLDERS: the operations below are not built yet; each answers
-// false, null, zero or nothing, so the engine's calls are harmless.
+namespace {
 
-// Slot 81: placeholder.
-MaterialRecord* CGFXD3DDevice::CreateMaterial(const MaterialDesc* /*desc*/) {
-  return nullptr;
+D3DCOLORVALUE Opaque(const float (&rgb)[3]) {
+  D3DCOLORVALUE colour{};
+  colour.r = rgb[0];
+  colour.g = rgb[1];
+  colour.b = rgb[2];
+  colour.a = 1.0f;
+  return colour;
 }
 
-// Slot 82: placeholder.
-bool CGFXD3DDevice::DestroyMaterial(MaterialRecord* /*record*/) {
-  return false;
+// Colours are copied without clamping; alpha is always 1.
+D3DMATERIAL7 ToD3DMaterial(const MaterialDesc& desc) {
+  D3DMATERIAL7 material{};
+  material.diffuse = Opaque(desc.diffuse);
+  material.ambient = Opaque(desc.ambient);
+  material.specular = Opaque(desc.specular);
+  material.emissive = Opaque(desc.emissive);
+  material.power = desc.power;
+  return material;
 }
 
-// Slot 83: placeholder.
-bool CGFXD3DDevice::UpdateMaterial(MaterialRecord* /*record*/, const MaterialDesc* /*desc*/) {
-  return false;
+}  // namespace
+
+HRESULT CGFXD3DDevice::SendMaterial(const D3DMATERIAL7& material) {
+  if (display.m_d3dDevice == nullptr) return DDERR_INVALIDOBJECT;
+  D3DMATERIAL7 sent = material;
+  return display.m_d3dDevice->SetMaterial(&sent);
 }
 
-// Slot 84: placeholder.
-bool CGFXD3DDevice::GetMaterialDesc(const MaterialRecord* /*record*/, MaterialDesc* /*out*/) {
-  return false;
+// Nothing reaches the device until the material is selected.
+MaterialRecord* CGFXD3DDevice::CreateMaterial(const MaterialDesc* desc) {
+  if (desc == nullptr) return nullptr;
+  auto* record = static_cast<MaterialRecord*>(AllocRecord(sizeof(MaterialRecord)));
+  record->tag = kMaterialRecordTag;
+  record->desc = *desc;
+  record->material = ToD3DMaterial(*desc);
+  return record;
 }
 
-// Slot 85: placeholder.
-bool CGFXD3DDevice::SelectMaterial(MaterialRecord* /*record*/) {
-  return false;
+// The selected material's destruction puts the default material in, and the
+// selection is cleared so that no freed record is named.
+bool CGFXD3DDevice::DestroyMaterial(MaterialRecord* record) {
+  if (record == materials.m_selectedMaterial) {
+    SendMaterial(DefaultMaterial());
+    materials.m_selectedMaterial = nullptr;
+  }
+  if (record == nullptr) return true;
+  std::memset(record, 0, sizeof *record);
+  record->tag = kDestroyedRecordTag;
+  MemFree(record);
+  return true;
 }
 
-// Slot 86: placeholder.
-MaterialRecord* CGFXD3DDevice::GetSelectedMaterial() {
-  return nullptr;
+bool CGFXD3DDevice::UpdateMaterial(MaterialRecord* record, const MaterialDesc* desc) {
+  if (record == nullptr || desc == nullptr) return false;
+  record->desc = *desc;
+  record->material = ToD3DMaterial(*desc);
+  if (record != materials.m_selectedMaterial) return true;
+  return SUCCEEDED(SendMaterial(record->material));
 }
 
-// Slot 87: placeholder.
-bool CGFXD3DDevice::SelectDefaultMaterial() {
-  return false;
+bool CGFXD3DDevice::GetMaterialDesc(const MaterialRecord* record, MaterialDesc* out) {
+  if (record != nullptr && out != nullptr) *out = record->desc;
+  return true;
 }
+
+// Selecting the selected material sends it again.
+bool CGFXD3DDevice::SelectMaterial(MaterialRecord* record) {
+  if (record == nullptr) return false;
+  if (FAILED(SendMaterial(record->material))) return false;
+  materials.m_selectedMaterial = record;
+  return true;
+}
+
+MaterialRecord* CGFXD3DDevice::GetSelectedMaterial() { return materials.m_selectedMaterial; }
+
+bool CGFXD3DDevice::SelectDefaultMaterial() { return SUCCEEDED(SendMaterial(DefaultMaterial())); }

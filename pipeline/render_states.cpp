@@ -1,6 +1,15 @@
 // The render-state cache: the engine's value of every option, read back
 // without asking the 3D device, and the capabilities that gate them.
 #include "device/d3d_device.h"
+#include "pipeline/state_mappings.h"
+
+namespace {
+
+constexpr int32_t kLastEngineMode = 2;   // shade, fill, cull, address and blend modes 0..2
+
+bool IsKnownMode(int32_t mode) { return mode >= 0 && mode <= kLastEngineMode; }
+
+}  // namespace
 
 bool CGFXD3DDevice::IsZBufferEnabled() { return renderStates.m_zBufferEnabled != 0; }
 int32_t CGFXD3DDevice::GetZBias() { return renderStates.m_zBias; }
@@ -35,198 +44,229 @@ bool CGFXD3DDevice::IsAntialiasSupported() {
          (device->caps.dpcTriCaps.dwRasterCaps & D3DPRASTERCAPS_ANTIALIASSORTINDEPENDENT) != 0;
 }
 
-// PLACEHOLDERS: the operations below are not built yet; each answers
-// false, null, zero or nothing, so the engine's calls are harmless.
+bool CGFXD3DDevice::DeviceHasCaps(DWORD devCaps) {
+  const DeviceRecord* device = ChosenDevice();
+  return device != nullptr && (device->caps.dwDevCaps & devCaps) != 0;
+}
 
-// Slot 53: placeholder.
-bool CGFXD3DDevice::SetZFunction(int32_t /*function*/) {
+bool CGFXD3DDevice::IsPerspectiveCorrectionSupported() { return true; }
+bool CGFXD3DDevice::IsColorKeySupported() { return DeviceHasCaps(D3DDEVCAPS_DRAWPRIMTLVERTEX); }
+bool CGFXD3DDevice::IsAlphaBlendSupported() { return DeviceHasCaps(D3DDEVCAPS_DRAWPRIMTLVERTEX); }
+bool CGFXD3DDevice::IsShadeModeSupported(int32_t mode) { return IsKnownMode(mode); }
+bool CGFXD3DDevice::IsDitherSupported() { return true; }
+bool CGFXD3DDevice::IsFillModeSupported(int32_t mode) { return IsKnownMode(mode); }
+bool CGFXD3DDevice::IsCullModeSupported(int32_t mode) { return IsKnownMode(mode); }
+bool CGFXD3DDevice::IsTextureAddressModeSupported(int32_t mode) { return IsKnownMode(mode); }
+bool CGFXD3DDevice::IsSpecularSupported() { return true; }
+bool CGFXD3DDevice::IsBlendModeSupported(int32_t mode) { return IsKnownMode(mode); }
+bool CGFXD3DDevice::IsOptionASupported() { return true; }
+
+HRESULT CGFXD3DDevice::SendRenderState(D3DRENDERSTATETYPE state, DWORD value) {
+  if (display.m_d3dDevice == nullptr) return DDERR_INVALIDOBJECT;
+  return display.m_d3dDevice->SetRenderState(state, value);
+}
+
+// The cached setters: the engine's value is compared with the cache (an
+// equal value answers without reaching the device), the capability asked,
+// the state sent, and the cache written as each setter says.
+template <typename Cache, typename Value>
+bool CGFXD3DDevice::SendAndCache(D3DRENDERSTATETYPE state, DWORD sent, Cache& cache, Value value) {
+  if (FAILED(SendRenderState(state, sent))) return false;
+  cache = static_cast<Cache>(value);
+  return true;
+}
+
+bool CGFXD3DDevice::SetPerspectiveCorrectionEnabled(uint8_t enabled) {
+  if (enabled == renderStates.m_perspectiveCorrection) return true;
+  if (!IsPerspectiveCorrectionSupported()) return true;
+  return SendAndCache(D3DRENDERSTATE_TEXTUREPERSPECTIVE, enabled, renderStates.m_perspectiveCorrection, enabled);
+}
+
+bool CGFXD3DDevice::SetColorKeyEnabled(uint8_t enabled) {
+  if (enabled == renderStates.m_colorKeyEnabled) return true;
+  if (!IsColorKeySupported()) return true;
+  return SendAndCache(D3DRENDERSTATE_COLORKEYENABLE, enabled != 0, renderStates.m_colorKeyEnabled, enabled);
+}
+
+bool CGFXD3DDevice::SetAlphaBlendEnabled(uint8_t enabled) {
+  if (enabled == renderStates.m_alphaBlendEnabled) return false;
+  if (!IsAlphaBlendSupported()) return false;
+  return SendAndCache(D3DRENDERSTATE_ALPHABLENDENABLE, enabled, renderStates.m_alphaBlendEnabled, enabled);
+}
+
+bool CGFXD3DDevice::SetShadeMode(int32_t mode) {
+  if (mode == GetShadeMode()) return false;
+  return SendAndCache(D3DRENDERSTATE_SHADEMODE, MapShadeMode(mode), renderStates.m_shadeMode, mode);
+}
+
+bool CGFXD3DDevice::SetDitherEnabled(uint8_t enabled) {
+  if (enabled == renderStates.m_ditherEnabled) return true;
+  if (!IsDitherSupported()) return true;
+  return SendAndCache(D3DRENDERSTATE_DITHERENABLE, enabled, renderStates.m_ditherEnabled, enabled);
+}
+
+bool CGFXD3DDevice::SetFillMode(int32_t mode) {
+  if (mode == GetFillMode()) return true;
+  return SendAndCache(D3DRENDERSTATE_FILLMODE, MapFillMode(mode), renderStates.m_fillMode, mode);
+}
+
+bool CGFXD3DDevice::SetCullMode(int32_t mode) {
+  if (mode == GetCullMode()) return true;
+  return SendAndCache(D3DRENDERSTATE_CULLMODE, MapCullMode(mode), renderStates.m_cullMode, mode);
+}
+
+// The cache takes the value whatever the device answered.
+bool CGFXD3DDevice::SetZWriteEnabled(uint8_t enabled) {
+  if (enabled == static_cast<uint8_t>(IsZWriteEnabled())) return true;
+  const HRESULT result = SendRenderState(D3DRENDERSTATE_ZWRITEENABLE, enabled);
+  renderStates.m_zWriteEnabled = enabled;
+  return SUCCEEDED(result);
+}
+
+bool CGFXD3DDevice::SetTextureAddressMode(int32_t mode) {
+  if (mode == GetTextureAddressMode()) return true;
+  if (display.m_d3dDevice == nullptr ||
+      FAILED(display.m_d3dDevice->SetTextureStageState(0, D3DTSS_ADDRESS, MapTextureAddress(mode))))
+    return false;
+  renderStates.m_textureAddressMode = static_cast<TextureAddressMode>(mode);
+  return true;
+}
+
+bool CGFXD3DDevice::SetSpecularEnabled(uint8_t enabled) {
+  if (enabled == static_cast<uint8_t>(IsSpecularEnabled())) return true;
+  return SendAndCache(D3DRENDERSTATE_SPECULARENABLE, enabled, renderStates.m_specularEnabled, enabled);
+}
+
+// Sent every time: there is no comparison.
+bool CGFXD3DDevice::SetAlphaTestEnabled(uint8_t enabled) {
+  return SendAndCache(D3DRENDERSTATE_ALPHATESTENABLE, enabled != 0, renderStates.m_alphaTestEnabled, enabled);
+}
+
+// The capability comes first; the cache is written before the call,
+// whatever it answers.
+bool CGFXD3DDevice::SetAntialiasEnabled(uint8_t enabled) {
+  if (!IsAntialiasSupported()) return false;
+  if (enabled == renderStates.m_antialiasEnabled) return true;
+  renderStates.m_antialiasEnabled = enabled;
+  return SUCCEEDED(
+      SendRenderState(D3DRENDERSTATE_ANTIALIAS, enabled != 0 ? D3DANTIALIAS_SORTINDEPENDENT : D3DANTIALIAS_NONE));
+}
+
+// A null bias is nothing to send.
+bool CGFXD3DDevice::SetZBias(const int32_t* bias) {
+  if (bias == nullptr) return false;
+  return SendAndCache(D3DRENDERSTATE_ZBIAS, static_cast<DWORD>(*bias), renderStates.m_zBias, *bias);
+}
+
+bool CGFXD3DDevice::SetZFunction(int32_t function) {
+  return SUCCEEDED(SendRenderState(D3DRENDERSTATE_ZFUNC, MapZCompare(function)));
+}
+
+// z writes follow the cached flag; the z-buffer flag changes only when both
+// states went through.
+bool CGFXD3DDevice::SetZBufferState(bool enabled) {
+  StepSequence steps;
+  steps.Run([&] { return SendRenderState(D3DRENDERSTATE_ZENABLE, enabled ? D3DZB_TRUE : D3DZB_FALSE); });
+  steps.Run([&] { return SendRenderState(D3DRENDERSTATE_ZWRITEENABLE, IsZWriteEnabled()); });
+  if (steps.ok()) renderStates.m_zBufferEnabled = enabled;
+  return steps.ok();
+}
+
+bool CGFXD3DDevice::EnableZBuffer() { return SetZBufferState(true); }
+bool CGFXD3DDevice::DisableZBuffer() { return SetZBufferState(false); }
+
+// The mode is stored whether or not the device took the pair.
+bool CGFXD3DDevice::SetBlendMode(int32_t mode) {
+  if (mode == GetBlendMode()) return true;
+  const BlendPair pair = MapBlendMode(mode);
+  StepSequence steps;
+  steps.Run([&] { return SendRenderState(D3DRENDERSTATE_SRCBLEND, pair.source); });
+  steps.Run([&] { return SendRenderState(D3DRENDERSTATE_DESTBLEND, pair.destination); });
+  renderStates.m_blendMode = static_cast<BlendMode>(mode);
+  return steps.ok();
+}
+
+// The colour is in the surface's own pixel format; a null rectangle fills
+// the whole surface.
+bool CGFXD3DDevice::FillTextureRect(TextureRecord* record, const RECT* rect, uint32_t colour) {
+  if (record == nullptr || record->surface == nullptr) return false;
+  DDBLTFX effects{};
+  effects.dwSize = sizeof effects;
+  effects.dwFillColor = colour;
+  RECT* area = const_cast<RECT*>(rect);
+  return SUCCEEDED(record->surface->Blt(area, nullptr, area, DDBLT_COLORFILL | DDBLT_WAIT, &effects));
+}
+
+void CGFXD3DDevice::IgnoreOptionA(int32_t /*value*/) {}
+void CGFXD3DDevice::IgnoreOptionB(int32_t /*value*/) {}
+
+// The flag is what the device reads back, or the value asked for when a
+// call failed; there is no comparison with the cache.
+bool CGFXD3DDevice::SetStencilEnabled(uint8_t enabled) {
+  if (!IsStencilSupported()) return true;
+  DWORD value = enabled != 0;
+  StepSequence steps;
+  steps.Run([&] { return SendRenderState(D3DRENDERSTATE_STENCILENABLE, value); });
+  steps.Run([&] { return display.m_d3dDevice->GetRenderState(D3DRENDERSTATE_STENCILENABLE, &value); });
+  renderStates.m_stencilEnabled = value != 0;
+  return steps.ok();
+}
+
+// Seven states in order, stopping at the first failure; the cache takes
+// the parameters only when all went through. The answer is false in every
+// case, as the engine expects.
+bool CGFXD3DDevice::SetStencilParameters(const StencilParameters* parameters) {
+  if (parameters == nullptr || !IsStencilSupported() || GetStencilBitDepth() == 0) return false;
+  const StencilParameters& p = *parameters;
+  const auto function = static_cast<int32_t>(p.function);
+  const auto operation = [](StencilOperation value) { return MapStencilOperation(static_cast<int32_t>(value)); };
+  StepSequence steps;
+  steps.Run([&] { return SendRenderState(D3DRENDERSTATE_STENCILFUNC, MapCompareFunction(function)); });
+  steps.Run([&] { return SendRenderState(D3DRENDERSTATE_STENCILREF, p.reference); });
+  steps.Run([&] { return SendRenderState(D3DRENDERSTATE_STENCILMASK, p.mask); });
+  steps.Run([&] { return SendRenderState(D3DRENDERSTATE_STENCILFAIL, operation(p.failOperation)); });
+  steps.Run([&] { return SendRenderState(D3DRENDERSTATE_STENCILZFAIL, operation(p.zFailOperation)); });
+  steps.Run([&] { return SendRenderState(D3DRENDERSTATE_STENCILPASS, operation(p.passOperation)); });
+  steps.Run([&] { return SendRenderState(D3DRENDERSTATE_STENCILWRITEMASK, 0xFFFFFFFF); });
+  if (steps.ok()) renderStates.m_stencilParameters = p;
   return false;
 }
 
-// Slot 54: placeholder.
-bool CGFXD3DDevice::EnableZBuffer() {
+bool CGFXD3DDevice::GetStencilParameters(StencilParameters* out) {
+  if (out != nullptr && IsStencilSupported() && GetStencilBitDepth() != 0) *out = renderStates.m_stencilParameters;
   return false;
 }
 
-// Slot 55: placeholder.
-bool CGFXD3DDevice::DisableZBuffer() {
-  return false;
+// The reference is clamped to [0, 1] and stored with the function before
+// anything is sent; it reaches the device as a byte, ties to even.
+bool CGFXD3DDevice::SetAlphaFunction(int32_t function, float reference) {
+  renderStates.m_alphaReference = ClampUnit(reference);
+  renderStates.m_alphaFunction = static_cast<CompareFunction>(function);
+  StepSequence steps;
+  steps.Run([&] { return SendRenderState(D3DRENDERSTATE_ALPHAREF, UnitToByte(renderStates.m_alphaReference)); });
+  steps.Run([&] { return SendRenderState(D3DRENDERSTATE_ALPHAFUNC, MapCompareFunction(function)); });
+  return steps.ok();
 }
 
-// Slot 58: placeholder.
-bool CGFXD3DDevice::SetZBias(const int32_t* /*bias*/) {
-  return false;
+bool CGFXD3DDevice::GetAlphaFunction(int32_t* function, float* reference) {
+  if (reference != nullptr) *reference = renderStates.m_alphaReference;
+  if (function != nullptr) *function = static_cast<int32_t>(renderStates.m_alphaFunction);
+  return true;
 }
 
-// Slot 102: placeholder.
-bool CGFXD3DDevice::SetPerspectiveCorrectionEnabled(uint8_t /*enabled*/) {
-  return false;
+// Stored only in full screen, where flips wait or not.
+bool CGFXD3DDevice::SetVSyncEnabled(uint8_t enabled) {
+  if (display.m_fullScreen) renderStates.m_vsyncEnabled = enabled;
+  return display.m_fullScreen;
 }
 
-// Slot 103: placeholder.
-bool CGFXD3DDevice::IsPerspectiveCorrectionSupported() {
-  return false;
-}
-
-// Slot 105: placeholder.
-bool CGFXD3DDevice::SetColorKeyEnabled(uint8_t /*enabled*/) {
-  return false;
-}
-
-// Slot 106: placeholder.
-bool CGFXD3DDevice::IsColorKeySupported() {
-  return false;
-}
-
-// Slot 108: placeholder.
-bool CGFXD3DDevice::SetAlphaBlendEnabled(uint8_t /*enabled*/) {
-  return false;
-}
-
-// Slot 109: placeholder.
-bool CGFXD3DDevice::IsAlphaBlendSupported() {
-  return false;
-}
-
-// Slot 111: placeholder.
-bool CGFXD3DDevice::SetShadeMode(int32_t /*mode*/) {
-  return false;
-}
-
-// Slot 112: placeholder.
-bool CGFXD3DDevice::IsShadeModeSupported(int32_t /*mode*/) {
-  return false;
-}
-
-// Slot 114: placeholder.
-bool CGFXD3DDevice::SetDitherEnabled(uint8_t /*enabled*/) {
-  return false;
-}
-
-// Slot 115: placeholder.
-bool CGFXD3DDevice::IsDitherSupported() {
-  return false;
-}
-
-// Slot 117: placeholder.
-bool CGFXD3DDevice::SetFillMode(int32_t /*mode*/) {
-  return false;
-}
-
-// Slot 118: placeholder.
-bool CGFXD3DDevice::IsFillModeSupported(int32_t /*mode*/) {
-  return false;
-}
-
-// Slot 120: placeholder.
-bool CGFXD3DDevice::SetCullMode(int32_t /*mode*/) {
-  return false;
-}
-
-// Slot 121: placeholder.
-bool CGFXD3DDevice::IsCullModeSupported(int32_t /*mode*/) {
-  return false;
-}
-
-// Slot 123: placeholder.
-bool CGFXD3DDevice::SetZWriteEnabled(uint8_t /*enabled*/) {
-  return false;
-}
-
-// Slot 125: placeholder.
-bool CGFXD3DDevice::SetTextureAddressMode(int32_t /*mode*/) {
-  return false;
-}
-
-// Slot 126: placeholder.
-bool CGFXD3DDevice::IsTextureAddressModeSupported(int32_t /*mode*/) {
-  return false;
-}
-
-// Slot 133: placeholder.
-bool CGFXD3DDevice::SetSpecularEnabled(uint8_t /*enabled*/) {
-  return false;
-}
-
-// Slot 134: placeholder.
-bool CGFXD3DDevice::IsSpecularSupported() {
-  return false;
-}
-
-// Slot 136: placeholder.
-bool CGFXD3DDevice::SetBlendMode(int32_t /*mode*/) {
-  return false;
-}
-
-// Slot 137: placeholder.
-bool CGFXD3DDevice::IsBlendModeSupported(int32_t /*mode*/) {
-  return false;
-}
-
-// Slot 138: placeholder.
-bool CGFXD3DDevice::FillTextureRect(TextureRecord* /*record*/, const RECT* /*rect*/, uint32_t /*colour*/) {
-  return false;
-}
-
-// Slot 139: placeholder.
-void CGFXD3DDevice::IgnoreOptionA(int32_t /*value*/) {
-}
-
-// Slot 140: placeholder.
-bool CGFXD3DDevice::IsOptionASupported() {
-  return false;
-}
-
-// Slot 142: placeholder.
-bool CGFXD3DDevice::SetStencilEnabled(uint8_t /*enabled*/) {
-  return false;
-}
-
-// Slot 145: placeholder.
-bool CGFXD3DDevice::SetStencilParameters(const StencilParameters* /*parameters*/) {
-  return false;
-}
-
-// Slot 146: placeholder.
-bool CGFXD3DDevice::GetStencilParameters(StencilParameters* /*out*/) {
-  return false;
-}
-
-// Slot 148: placeholder.
-bool CGFXD3DDevice::SetAlphaTestEnabled(uint8_t /*enabled*/) {
-  return false;
-}
-
-// Slot 149: placeholder.
-bool CGFXD3DDevice::SetAlphaFunction(int32_t /*function*/, float /*reference*/) {
-  return false;
-}
-
-// Slot 150: placeholder.
-bool CGFXD3DDevice::GetAlphaFunction(int32_t* /*function*/, float* /*reference*/) {
-  return false;
-}
-
-// Slot 159: placeholder.
-bool CGFXD3DDevice::SetAntialiasEnabled(uint8_t /*enabled*/) {
-  return false;
-}
-
-// Slot 160: placeholder.
-void CGFXD3DDevice::IgnoreOptionB(int32_t /*value*/) {
-}
-
-// Slot 169: placeholder.
-bool CGFXD3DDevice::SetVSyncEnabled(uint8_t /*enabled*/) {
-  return false;
-}
-
-// Slot 170: placeholder.
+// Not cached: the device is asked; a failed question reads as on.
 bool CGFXD3DDevice::IsClippingEnabled() {
-  return false;
+  DWORD value = 1;
+  if (display.m_d3dDevice != nullptr) display.m_d3dDevice->GetRenderState(D3DRENDERSTATE_CLIPPING, &value);
+  return value != 0;
 }
 
-// Slot 171: placeholder.
-bool CGFXD3DDevice::SetClippingEnabled(uint8_t /*enabled*/) {
-  return false;
+bool CGFXD3DDevice::SetClippingEnabled(uint8_t enabled) {
+  return SUCCEEDED(SendRenderState(D3DRENDERSTATE_CLIPPING, enabled != 0));
 }
