@@ -220,6 +220,9 @@ class CGFXD3DDevice final : public CGFXDevice {
   enum class InitialStateVariant { StartUp, Restore, ModeSwitch };
 
   void ResetStartupState();
+  void ResetModeSwitchState();
+  void TearDownForModeSwitch(StepSequence& steps);
+  bool ChooseRebuildDepthFormat(DDPIXELFORMAT& format);
   HRESULT CheckWindowedRendering();
   DWORD DescribePrimarySurface();
   void ApplyAntialiasHint(const DisplayMode& mode);

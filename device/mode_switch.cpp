@@ -1,20 +1,171 @@
-// Rebuilding the surfaces for a resized window and switching the display
-// mode, and the current display mode.
+// Rebuilding the surfaces for a resized window, switching between a window
+// and full screen or between two modes, and reading the desktop's mode.
+// Both rebuilds keep the DirectDraw and Direct3D objects, the lights and
+// the texture records, and reuse the steps of start-up.
+#include <algorithm>
+#include <iterator>
+
+#include "device/com_release.h"
 #include "device/d3d_device.h"
+#include "device/window_rect.h"
 
-// PLACEHOLDERS: the operations below are not built yet; each answers
-// false, null, zero or nothing, so the engine's calls are harmless.
+namespace {
 
-// Slot 3: placeholder.
-void CGFXD3DDevice::RecreateWindowSurfaces(HWND /*window*/) {
+// Viewport values the engine reads back after a mode switch.
+constexpr float kModeSwitchViewportValues[4] = {-1.0f, 1.0f, -1.0f, 1.0f};
+
+HRESULT CALLBACK AcceptFirstDepthFormat(LPDDPIXELFORMAT candidate, LPVOID context) {
+  auto& request = *static_cast<DDPIXELFORMAT*>(context);
+  const bool stencilAsked = request.dwFlags != 0;
+  const bool accepted = stencilAsked
+                            ? candidate->dwZBufferBitDepth >= 16 && candidate->dwStencilBitDepth > 0
+                            : candidate->dwFlags == DDPF_ZBUFFER && candidate->dwZBufferBitDepth >= 16;
+  if (!accepted) return DDENUMRET_OK;
+  request = *candidate;
+  return DDENUMRET_CANCEL;
 }
 
-// Slot 13: placeholder.
-bool CGFXD3DDevice::SwitchMode(HWND /*window*/, bool /*fullScreen*/, const DisplayMode* /*mode*/) {
-  return false;
+}  // namespace
+
+// Window only. The window handle serves this call and is not stored.
+void CGFXD3DDevice::RecreateWindowSurfaces(HWND window) {
+  if (display.m_fullScreen || display.m_directDraw == nullptr) return;
+  FreeBackBufferTexture();
+  RECT client{};
+  if (!GetClientRect(window, &client)) return;
+  display.m_renderRect = client;
+  if (!HasArea(client)) return;
+  WindowClientRectOnScreen(window, presentation.m_windowRect);
+
+  ReleaseField(gamma.m_gammaControl);
+  ReleaseField(display.m_d3dDevice);
+  DetachDepthBuffer();
+  ReleaseField(display.m_zBuffer);
+  ReleaseField(display.m_backBuffer);
+  ReleaseField(display.m_primarySurface);
+
+  StepSequence steps;
+  steps.Run([&] { return display.m_directDraw->CreateSurface(&display.m_primaryDesc, &display.m_primarySurface, nullptr); });
+  steps.Run([&] { return AttachWindowClipper(window); });
+  if (display.m_bufferCount <= 1)
+    UsePrimaryAsBackBuffer();
+  else
+    steps.Run([&] { return CreateBackBuffer(); });
+  if (!display.m_enable3D || !steps.ok()) return;
+
+  DDPIXELFORMAT depthFormat{};
+  if (!ChooseRebuildDepthFormat(depthFormat)) return;
+  steps.Run([&] { return Build3DDevice(depthFormat); });
+  SetInitialViewport(steps);
+  ApplyInitialState(InitialStateVariant::Restore, steps.ok());
 }
 
-// Slot 14: placeholder.
-bool CGFXD3DDevice::GetCurrentDisplayMode(DisplayMode* /*out*/) {
-  return false;
+// One enumeration. The buffer keeps the stencil start-up gave it, so that
+// the stencil depth the device reports stays true of the buffer it has.
+bool CGFXD3DDevice::ChooseRebuildDepthFormat(DDPIXELFORMAT& format) {
+  const DeviceRecord* device = ChosenDevice();
+  if (device == nullptr || display.m_direct3D == nullptr) return false;
+  format = DDPIXELFORMAT{};
+  if (renderStates.m_stencilBitDepth != 0) format.dwFlags = DDPF_STENCILBUFFER;
+  const HRESULT result = display.m_direct3D->EnumZBufferFormats(device->deviceGuid, AcceptFirstDepthFormat, &format);
+  if (FAILED(result) || format.dwSize != sizeof(DDPIXELFORMAT)) return false;
+  renderStates.m_stencilBitDepth = format.dwStencilBitDepth;
+  return true;
+}
+
+bool CGFXD3DDevice::SwitchMode(HWND window, bool fullScreen, const DisplayMode* mode) {
+  if (mode == nullptr || display.m_directDraw == nullptr) return false;
+  StepSequence steps;
+  TearDownForModeSwitch(steps);
+  display.m_fullScreen = fullScreen;
+  display.m_window = window;
+  ResetModeSwitchState();
+
+  steps.Run([&] { return display.m_directDraw->GetDisplayMode(&display.m_desktopMode); });
+  if (steps.ok() && !display.m_fullScreen && display.m_desktopMode.ddpfPixelFormat.dwRGBBitCount != mode->bitsPerPixel)
+    display.m_fullScreen = true;
+  if (steps.ok() && !display.m_fullScreen) steps.Run([&] { return CheckWindowedRendering(); });
+
+  CreatePresentationSurfaces(steps, *mode, display.m_window);
+
+  if (display.m_enable3D) {
+    DDPIXELFORMAT depthFormat{};
+    steps.Run([&] { return ChooseDepthFormat(*mode, depthFormat); });
+    if (!steps.ok()) {
+      display.m_started = false;
+      return false;
+    }
+    steps.Run([&] { return Build3DDevice(depthFormat); });
+    SetInitialViewport(steps);
+    std::copy(std::begin(kModeSwitchViewportValues), std::end(kModeSwitchViewportValues),
+              transforms.m_viewport.reserved);
+    steps.Record(ApplyInitialState(InitialStateVariant::ModeSwitch, steps.ok()));
+    if (vertexBuffers.m_hardwareTransform) RebuildListedVertexBuffers();
+  }
+
+  if (presentation.m_clipperCount > 0) steps.Run([&] { return AttachWindowClipper(display.m_window); });
+  display.m_started = steps.ok();
+  return display.m_started;
+}
+
+// The surfaces always go, even when the display mode could not be restored.
+void CGFXD3DDevice::TearDownForModeSwitch(StepSequence& steps) {
+  textures.m_magFilterState = textures.m_minFilterState = textures.m_mipFilterState = -1;
+  vertexBuffers.m_hardwareTransform = false;
+  presentation.m_surfacesLost = false;
+  FreeBackBufferTexture();
+  if (display.m_direct3D != nullptr) {
+    display.m_direct3D->EvictManagedTextures();
+    ReleaseField(display.m_d3dDevice);
+  }
+  DetachDepthBuffer();
+  steps.Run([&] { return display.m_directDraw->RestoreDisplayMode(); });
+  steps.Run([&] { return display.m_directDraw->SetCooperativeLevel(display.m_window, DDSCL_NORMAL); });
+  ReleaseField(display.m_zBuffer);
+  ReleaseField(display.m_backBuffer);
+  ReleaseField(display.m_primarySurface);
+  ReleaseField(gamma.m_gammaControl);
+}
+
+// Unlike start-up, the alpha test, the stencil switch, the blend-matrix
+// count and the lights stay.
+void CGFXD3DDevice::ResetModeSwitchState() {
+  display.Reset();
+  textures.Reset();
+  transforms.ResetForModeSwitch();
+  renderStates.ResetForModeSwitch();
+  fog.Reset();
+  lights.ResetForModeSwitch();
+  materials.Reset();
+}
+
+// Without a DirectDraw object a temporary one is asked, and let go again.
+bool CGFXD3DDevice::GetCurrentDisplayMode(DisplayMode* out) {
+  DDSURFACEDESC2 desc{};
+  desc.dwSize = sizeof desc;
+  StepSequence steps;
+  if (display.m_directDraw == nullptr) {
+    IDirectDraw* temporary = nullptr;
+    IDirectDraw4* directDraw4 = nullptr;
+    steps.Run([&] {
+      return DirectDrawCreate(DriverGuidOf((*display.m_adapterTable)[display.m_adapterIndex]), &temporary, nullptr);
+    });
+    steps.Run([&] { return temporary->QueryInterface(IID_IDirectDraw4, reinterpret_cast<void**>(&directDraw4)); });
+    steps.Run([&] { return directDraw4->GetDisplayMode(&desc); });
+    ReleaseField(directDraw4);
+    ReleaseField(temporary);
+  } else {
+    steps.Run([&] { return display.m_directDraw->GetDisplayMode(&desc); });
+  }
+  if (out == nullptr) return steps.ok();
+  if (!steps.ok()) desc = DDSURFACEDESC2{};
+  const DDPIXELFORMAT& format = desc.ddpfPixelFormat;
+  out->bitsPerPixel = format.dwRGBBitCount;
+  out->redMask = format.dwRBitMask;
+  out->greenMask = format.dwGBitMask;
+  out->blueMask = format.dwBBitMask;
+  out->alphaMask = format.dwRGBAlphaBitMask;
+  out->width = desc.dwWidth;
+  out->height = desc.dwHeight;
+  return steps.ok();
 }

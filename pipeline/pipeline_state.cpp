@@ -7,6 +7,11 @@ void TransformState::Reset() {
   ResetToInitial(*this, &S::m_blendMatrixCount, &S::m_localMatrix, &S::m_worldMatrix);
 }
 
+void TransformState::ResetForModeSwitch() {
+  using S = TransformState;
+  ResetToInitial(*this, &S::m_localMatrix, &S::m_worldMatrix);
+}
+
 // Perspective correction, vertical sync, z buffering, the stencil
 // parameters and the lighting flag are not start-up's to reset.
 void RenderStateCache::Reset() {
@@ -17,12 +22,24 @@ void RenderStateCache::Reset() {
                  &S::m_zWriteEnabled, &S::m_cullMode, &S::m_ditherEnabled, &S::m_shadeMode);
 }
 
+void RenderStateCache::ResetForModeSwitch() {
+  using S = RenderStateCache;
+  ResetToInitial(*this, &S::m_cullMode, &S::m_ditherEnabled, &S::m_shadeMode, &S::m_antialiasEnabled, &S::m_zBias,
+                 &S::m_blendMode, &S::m_specularEnabled, &S::m_textureAddressMode, &S::m_zWriteEnabled, &S::m_fillMode,
+                 &S::m_alphaBlendEnabled, &S::m_colorKeyEnabled);
+}
+
 void FogState::Reset() { ResetToInitial(*this, &FogState::m_fogEnabled); }
 
 // The light records stay alive: the engine holds them.
 void LightState::Reset() {
   using S = LightState;
   ResetToInitial(*this, &S::m_lightList, &S::m_ambientColor, &S::m_ambientEnabled);
+}
+
+void LightState::ResetForModeSwitch() {
+  using S = LightState;
+  ResetToInitial(*this, &S::m_ambientColor, &S::m_ambientEnabled);
 }
 
 void MaterialState::Reset() { ResetToInitial(*this, &MaterialState::m_selectedMaterial); }

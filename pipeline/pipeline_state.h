@@ -42,6 +42,8 @@ struct TransformState {
   bool m_screenTransformStale = true;
 
   void Reset();
+  // A mode switch keeps the blend-matrix count.
+  void ResetForModeSwitch();
 };
 
 // The engine's value of every cached option; byte flags keep the byte the
@@ -73,6 +75,8 @@ struct RenderStateCache {
   bool m_lightingEnabled = true;
 
   void Reset();
+  // A mode switch keeps the alpha test and the stencil switch as well.
+  void ResetForModeSwitch();
 };
 
 struct FogState {
@@ -89,6 +93,8 @@ struct LightState {
   D3DCOLOR m_ambientColor = 0;
 
   void Reset();
+  // A mode switch keeps the list: the lights go to the new 3D device.
+  void ResetForModeSwitch();
 };
 
 struct MaterialState {
