@@ -6,33 +6,15 @@
 #include <regex>
 
 #include "tests/common/device_fixture.h"
+#include "tests/common/sent_states.h"
 
 namespace {
 
 using test::DeviceTest;
 using test::ModeOf;
 
-struct SentState {
-  std::string state;
-  DWORD value;
-  bool operator==(const SentState&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const SentState& sent) {
-  return out << sent.state << "=" << sent.value;
-}
-
-// The render and stage-0 states sent, in order, read from the trace.
-std::vector<SentState> SentStates() {
-  static const std::regex kSent(R"(\.Set(?:RenderState|TextureStageState)\((?:stage=0, )?state=(\w+), value=(0x[0-9A-F]+|\d+)\))");
-  std::vector<SentState> sent;
-  for (const std::string& line : soft::TraceLines()) {
-    std::smatch match;
-    if (std::regex_search(line, match, kSent))
-      sent.push_back({match[1], static_cast<DWORD>(std::stoul(match[2], nullptr, 0))});
-  }
-  return sent;
-}
+using test::SentState;
+using test::SentStates;
 
 const std::vector<SentState> kDefaultTable = {
     {"D3DRENDERSTATE_ANTIALIAS", 0},         {"D3DRENDERSTATE_TEXTUREPERSPECTIVE", 1},
