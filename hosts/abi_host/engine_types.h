@@ -78,8 +78,21 @@ struct DDGAMMARAMP {
   uint16 blue[256];
 };
 
+// One pixel format the 3D device can sample; 8 bits is palette indexed.
+struct TextureFormat {
+  uint32 bitsPerPixel;
+  uint32 redMask;
+  uint32 greenMask;
+  uint32 blueMask;
+  uint32 alphaMask;
+};
+
+struct TextureFormatList {
+  TextureFormat* entries;
+  uint32 count;
+};
+
 struct TextureRecord;
-struct TextureFormatList;
 struct VertexBufferRecord;
 struct MaterialRecord;
 struct MaterialDesc;
@@ -94,5 +107,7 @@ static_assert(sizeof(DisplayMode) == 32);
 static_assert(sizeof(DisplayModeList) == 8);
 static_assert(sizeof(SurfaceInfo) == 20);
 static_assert(sizeof(TextureDesc) == 44);
+static_assert(sizeof(TextureFormat) == 20);
+static_assert(sizeof(TextureFormatList) == 8);
 static_assert(sizeof(VertexBufferDesc) == 20);
 static_assert(sizeof(Matrix43) == 48);

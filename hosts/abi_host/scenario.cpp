@@ -3,6 +3,7 @@
 #include "destructor_spy.h"
 #include "lifecycle_steps.h"
 #include "raw_call.h"
+#include "texture_steps.h"
 #include "win32_imports.h"
 
 namespace {
@@ -309,6 +310,12 @@ const NamedStep kSteps[] = {
     {"start in the window", start_in_window},
     {"x87 control word", x87_rule},
     {"a frame in the window", frame_in_window},
+    {"texture formats", texture_formats},
+    {"mipmapped textures", mipmapped_textures},
+    {"image blits onto the back buffer", image_blits},
+    {"palette-indexed images", palette_indexed_images},
+    {"texture binding and filters", binding_and_filters},
+    {"the back-buffer record given up and made again", back_buffer_record_remade},
     {"shut down", shut_down_window_device},
     {"destroy the device", destroy_device},
     {"a window with one buffer", window_single_buffer},

@@ -24,6 +24,7 @@ constexpr NamedSection kSections[] = {
     {"start-up sequence", probe_startup_sequence},
     {"3D devices on the primary", probe_primary_devices},
     {"attachments", probe_attachments},
+    {"texture formats", probe_texture_formats},
 };
 
 }  // namespace

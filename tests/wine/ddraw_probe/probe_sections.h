@@ -15,3 +15,6 @@ bool probe_primary_devices(ProbeContext& probe);
 // target and of a surface that is no depth buffer, and what a 3D device
 // does on each attached target.
 bool probe_attachments(ProbeContext& probe);
+// The chosen device's texture formats, which of them the library keeps, and
+// CreateSurface of a palette-indexed texture when none is offered.
+bool probe_texture_formats(ProbeContext& probe);
