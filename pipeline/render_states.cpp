@@ -95,7 +95,7 @@ bool CGFXD3DDevice::SetAlphaBlendEnabled(uint8_t enabled) {
 }
 
 bool CGFXD3DDevice::SetShadeMode(int32_t mode) {
-  if (mode == GetShadeMode()) return false;
+  if (mode == static_cast<int32_t>(renderStates.m_shadeMode)) return false;
   return SendAndCache(D3DRENDERSTATE_SHADEMODE, MapShadeMode(mode), renderStates.m_shadeMode, mode);
 }
 
@@ -106,12 +106,12 @@ bool CGFXD3DDevice::SetDitherEnabled(uint8_t enabled) {
 }
 
 bool CGFXD3DDevice::SetFillMode(int32_t mode) {
-  if (mode == GetFillMode()) return true;
+  if (mode == static_cast<int32_t>(renderStates.m_fillMode)) return true;
   return SendAndCache(D3DRENDERSTATE_FILLMODE, MapFillMode(mode), renderStates.m_fillMode, mode);
 }
 
 bool CGFXD3DDevice::SetCullMode(int32_t mode) {
-  if (mode == GetCullMode()) return true;
+  if (mode == static_cast<int32_t>(renderStates.m_cullMode)) return true;
   return SendAndCache(D3DRENDERSTATE_CULLMODE, MapCullMode(mode), renderStates.m_cullMode, mode);
 }
 
@@ -177,7 +177,7 @@ bool CGFXD3DDevice::DisableZBuffer() { return SetZBufferState(false); }
 
 // The mode is stored whether or not the device took the pair.
 bool CGFXD3DDevice::SetBlendMode(int32_t mode) {
-  if (mode == GetBlendMode()) return true;
+  if (mode == static_cast<int32_t>(renderStates.m_blendMode)) return true;
   const BlendPair pair = MapBlendMode(mode);
   StepSequence steps;
   steps.Run([&] { return SendRenderState(D3DRENDERSTATE_SRCBLEND, pair.source); });
