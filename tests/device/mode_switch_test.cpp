@@ -164,17 +164,19 @@ TEST_F(DeviceTest, EachFailingCallOfARebuildLeavesNothingBehind) {
     const char* name;
     bool fromFullScreen;
     bool switchMode;
+    bool toFullScreen;
   };
   const Case cases[] = {
-      {"switch window to full screen", false, true},
-      {"switch full screen to window", true, true},
-      {"window rebuild", false, false},
+      {"switch window to full screen", false, true, true},
+      {"switch full screen to window", true, true, false},
+      {"switch full screen to another mode", true, true, true},
+      {"window rebuild", false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const DisplayMode target = ModeOf(800, 600, 32);
+    const DisplayMode target = ModeOf(800, 600, c.toFullScreen && c.fromFullScreen ? 16 : 32);
     const auto rebuild = [&] {
-      if (c.switchMode) return d_->SwitchMode(window_, !c.fromFullScreen, &target);
+      if (c.switchMode) return d_->SwitchMode(window_, c.toFullScreen, &target);
       soft::ResizeTestWindow(window_, 700, 500);
       d_->RecreateWindowSurfaces(window_);
       return true;
@@ -190,8 +192,10 @@ TEST_F(DeviceTest, EachFailingCallOfARebuildLeavesNothingBehind) {
       SCOPED_TRACE(site.method + " #" + std::to_string(site.nth));
       ASSERT_TRUE(Start(ModeOf(640, 480, 32), c.fromFullScreen));
       soft::FailCall(site.method, site.nth, DDERR_GENERIC);
-      rebuild();
+      const bool rebuilt = rebuild();
       soft::ClearFaults();
+      EXPECT_EQ(d_->IsStarted(), c.switchMode ? rebuilt : true);
+      if (c.switchMode && !rebuilt) EXPECT_TRUE(rebuild()) << "a second switch after a failed one starts again";
       d_->Shutdown();
       soft::ResizeTestWindow(window_, kWindowWidth, kWindowHeight);
       EXPECT_EQ(soft::LiveObjectCount(), 0) << soft::LiveObjectReport();
