@@ -1,0 +1,26 @@
+// The demo's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct DemoOptions {
+  int width = 640;
+  int height = 480;
+  int bitsPerPixel = 32;
+  int frames = 60;
+  std::string output = "output/demo.png";
+  bool everyFrame = false;   // also frame_NNNN.png beside the output
+  bool help = false;
+};
+
+// The options, or an error message naming what was wrong.
+struct ParsedOptions {
+  std::optional<DemoOptions> options;
+  std::string error;
+};
+
+ParsedOptions ParseDemoOptions(const std::vector<std::string>& arguments);
+
+std::string DemoUsage(const std::string& program);

@@ -1,0 +1,57 @@
+// The demo scene, drawn through the render device's interface only, as the
+// engine draws: a textured, lit and fogged ground plane, a turning lit mesh
+// in a vertex buffer with specular, colour-keyed and alpha-blended sprites,
+// a palette texture, an image blitted onto the back buffer, and the test
+// quad.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "device/gfx_device.h"
+
+// What the back buffer holds, as 0x00RRGGBB pixels row after row.
+struct CapturedFrame {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+class DemoScene {
+ public:
+  explicit DemoScene(CGFXDevice& device) : device_(device) {}
+  DemoScene(const DemoScene&) = delete;
+  DemoScene& operator=(const DemoScene&) = delete;
+  ~DemoScene();
+
+  // Textures, vertex buffer, lights, material and fog on a started device;
+  // false (with a reason) when something the scene needs is missing.
+  bool Create(int width, int height, std::string& reason);
+  // One frame at a time step; false when a frame operation failed.
+  bool Draw(int frame);
+  // The back buffer through its record, before it is presented.
+  bool Capture(CapturedFrame& out);
+
+ private:
+  bool CreateTextures(std::string& reason);
+  void CreateLighting();
+  void DrawGround();
+  void DrawMesh(int frame);
+  void DrawSprites();
+  void BlitImage();
+
+  CGFXDevice& device_;
+  int width_ = 0;
+  int height_ = 0;
+  TextureRecord* ground_ = nullptr;
+  TextureRecord* keyedSprite_ = nullptr;
+  TextureRecord* blendedSprite_ = nullptr;
+  TextureRecord* paletteTexture_ = nullptr;   // null when the device offers no palette format
+  TextureRecord* image_ = nullptr;
+  VertexBufferRecord* mesh_ = nullptr;
+  LightRecord* sun_ = nullptr;
+  LightRecord* lamp_ = nullptr;
+  MaterialRecord* groundMaterial_ = nullptr;
+  MaterialRecord* meshMaterial_ = nullptr;
+};
