@@ -841,6 +841,15 @@ typedef D3DVERTEXBUFFERDESC* LPD3DVERTEXBUFFERDESC;
 
 #define D3DPV_DONOTCOPYDATA (1 << 0)
 
+// Clip flags of transformed vertices: which planes of the view volume a
+// vertex lies outside of.
+#define D3DCLIP_LEFT 0x00000001
+#define D3DCLIP_RIGHT 0x00000002
+#define D3DCLIP_TOP 0x00000004
+#define D3DCLIP_BOTTOM 0x00000008
+#define D3DCLIP_FRONT 0x00000010
+#define D3DCLIP_BACK 0x00000020
+
 // Primitive capabilities.
 struct D3DPRIMCAPS {
   DWORD dwSize;

@@ -1,0 +1,51 @@
+// The raster stage: bins primitives into screen tiles and covers each tile
+// on one thread, in the order the primitives came, span by span; each span
+// runs through the pixel stages. As a tile is only ever drawn by one thread
+// and in primitive order, the pixels do not depend on the thread count.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/soft/render/alpha_test.h"
+#include "platform/soft/render/blend.h"
+#include "platform/soft/render/combine.h"
+#include "platform/soft/render/depth_stencil.h"
+#include "platform/soft/render/fog.h"
+#include "platform/soft/render/setup.h"
+#include "platform/soft/render/target.h"
+#include "platform/soft/render/texture.h"
+#include "platform/soft/render/thread_pool.h"
+
+namespace soft::render {
+
+inline constexpr int kTileSize = kSpanMax;
+
+// What the pixel stages of one draw read.
+struct PixelPipeline {
+  const TextureState* texture = nullptr;
+  BoundTexture boundTexture;
+  const CombineState* combine = nullptr;
+  const FogState* fog = nullptr;
+  const AlphaTestState* alphaTest = nullptr;
+  const BlendState* blend = nullptr;
+  const DepthStencilState* depthStencil = nullptr;
+  const TargetState* target = nullptr;
+  ColorFormat targetFormat;
+  DepthFormat depthFormat;
+  PixelView targetView;
+  PixelView depthView;
+};
+
+class Rasterizer {
+ public:
+  // Covers the primitives; answers the pixels shaded.
+  uint64_t Run(const std::vector<Primitive>& primitives, const PixelPipeline& pipeline, const Scissor& scissor,
+               unsigned threads, ThreadPool& pool);
+
+ private:
+  std::vector<std::vector<uint32_t>> bins_;
+  std::vector<uint32_t> busyTiles_;
+};
+
+}  // namespace soft::render

@@ -1,0 +1,126 @@
+// The renderer's entry: draws one primitive call of a 3D device into pixel
+// memory as Direct3D 7's fixed-function pipeline does, and runs the vertex
+// stage alone for ProcessVertices. It reads the device's state and marks
+// the dirty stages clean once it has derived what they need; it owns
+// nothing of the device.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/platform.h"
+#include "platform/soft/d3d/device_state.h"
+
+namespace soft::render {
+
+// Pixels of a render target or a depth buffer: memory is null when there
+// is none.
+struct PixelView {
+  BYTE* memory = nullptr;
+  LONG pitch = 0;
+  DWORD width = 0;
+  DWORD height = 0;
+  DDPIXELFORMAT format{};
+};
+
+inline constexpr int kMaxTextureLevels = 16;
+
+struct TextureLevelView {
+  const BYTE* memory = nullptr;
+  LONG pitch = 0;
+  DWORD width = 0;
+  DWORD height = 0;
+};
+
+// A texture's mipmap chain from the largest level down, its format, its
+// palette (256 colours 0xAARRGGBB, for palette-indexed formats) and its
+// source colour key (raw pixel values, inclusive range).
+struct TextureView {
+  DDPIXELFORMAT format{};
+  std::array<TextureLevelView, kMaxTextureLevels> levels{};
+  int levelCount = 0;
+  const uint32_t* palette = nullptr;
+  bool hasColorKey = false;
+  uint32_t colorKeyLow = 0;
+  uint32_t colorKeyHigh = 0;
+};
+
+// Vertices of one flexible vertex format; stride 0 means the format's size.
+struct VertexSource {
+  const BYTE* data = nullptr;
+  DWORD fvf = 0;
+  DWORD stride = 0;
+  DWORD count = 0;
+};
+
+struct DrawInput {
+  D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+  VertexSource vertices;     // starts at the draw's first vertex
+  const WORD* indices = nullptr;  // into vertices; null draws them in order
+  DWORD indexCount = 0;
+  DWORD flags = 0;           // D3DDP_DONOTCLIP, D3DDP_DONOTLIGHT
+  PixelView target;
+  PixelView depth;
+  // The texture of each stage, or null.
+  std::array<const TextureView*, kTextureStageCount> textures{};
+};
+
+// Where ProcessVertices writes: vertices of an XYZRHW format, and for each
+// vertex its D3DCLIP_ flags when clipFlags is not null.
+struct VertexDestination {
+  BYTE* data = nullptr;
+  DWORD fvf = 0;
+  DWORD stride = 0;
+  DWORD* clipFlags = nullptr;
+};
+
+struct DrawStatistics {
+  uint64_t primitives = 0;  // primitives that reached the rasterizer
+  uint64_t pixels = 0;      // pixels shaded (before the depth and alpha tests)
+};
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Draws with the device's state. With rasterization off it derives the
+  // state and returns before touching any pixel.
+  void Draw(DeviceState& state, const DrawInput& input);
+
+  // The vertex stage into destination vertices: D3DVOP_TRANSFORM always,
+  // lighting when D3DVOP_LIGHT is set and lighting is on, clip flags with
+  // D3DVOP_CLIP. D3DPV_DONOTCOPYDATA leaves colours and texture
+  // coordinates the stage does not compute as the destination had them.
+  void ProcessVertices(DeviceState& state, DWORD operations, const VertexSource& source,
+                       const VertexDestination& destination, DWORD flags);
+
+  // What the draws since the last reset reached.
+  const DrawStatistics& statistics() const { return statistics_; }
+  void ResetStatistics() { statistics_ = {}; }
+
+ private:
+  struct Derived;
+  void DeriveDirtyStages(DeviceState& state);
+
+  std::unique_ptr<Derived> derived_;
+  const DeviceState* derivedFrom_ = nullptr;  // a new state derives every stage
+  DrawStatistics statistics_;
+};
+
+// The renderer the software platform's 3D devices share.
+Renderer& SharedRenderer();
+
+// Rasterization on or off for every renderer (on at start).
+void SetRasterizationEnabled(bool enabled);
+bool RasterizationEnabled();
+
+// Worker threads of the rasterizer; 0 means one per core (the start).
+// The pixels do not depend on it.
+void SetThreadCount(unsigned count);
+unsigned ThreadCount();
+
+}  // namespace soft::render

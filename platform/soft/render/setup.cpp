@@ -1,0 +1,190 @@
+// Triangles are snapped to 24.8 fixed point; the edge functions are exact
+// integers, and a pixel centre exactly on an edge belongs to the triangle
+// only when the edge is a top edge (horizontal, the triangle below it) or a
+// left edge. Pixel centres lie on integer coordinates, as Direct3D 7 puts
+// them. Clockwise triangles on the screen are the front faces
+// (D3DCULL_CCW, the default, culls the others).
+//
+// Lines step along their major axis over the pixels whose centres lie
+// between the rounded end points; the last one is drawn when
+// D3DRENDERSTATE_LASTPIXEL is TRUE. Points cover the pixel their position
+// rounds to.
+#include "platform/soft/render/setup.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace soft::render {
+namespace {
+
+constexpr int kColorVaryings[] = {kDiffuseR, kDiffuseG, kDiffuseB, kDiffuseA, kSpecularR, kSpecularG, kSpecularB};
+
+int64_t Snap(float value) { return static_cast<int64_t>(std::lrint(value * static_cast<float>(kSubpixelOne))); }
+
+int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+  const int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+int RoundToPixel(float value) { return static_cast<int>(std::floor(value + 0.5f)); }
+
+// The value of a varying at a vertex as the planes hold it.
+float Stored(const SetupState& s, const ScreenVertex& v, const ScreenVertex& flat, int i) {
+  bool isColor = false;
+  for (int c : kColorVaryings) isColor |= c == i;
+  const float value = (s.flat && isColor) ? flat.v[i] : v.v[i];
+  return s.perspective ? value * v.rhw : value;
+}
+
+void SolidTriangle(const SetupState& s, const Scissor& scissor, const ScreenVertex* v[3], const ScreenVertex& flat,
+                   int64_t X[3], int64_t Y[3], int64_t area2, std::vector<Primitive>& out) {
+  Primitive p;
+  p.kind = PrimitiveKind::kTriangle;
+  const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+  const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+  p.minX = static_cast<int>(std::max<int64_t>(CeilDiv(minX, kSubpixelOne), scissor.left));
+  p.maxX = static_cast<int>(std::min<int64_t>(FloorDiv(maxX, kSubpixelOne), scissor.right - 1));
+  p.minY = static_cast<int>(std::max<int64_t>(CeilDiv(minY, kSubpixelOne), scissor.top));
+  p.maxY = static_cast<int>(std::min<int64_t>(FloorDiv(maxY, kSubpixelOne), scissor.bottom - 1));
+  if (p.minX > p.maxX || p.minY > p.maxY) return;
+
+  for (int e = 0; e < 3; ++e) {
+    const int a = e, b = (e + 1) % 3;
+    const int64_t dx = X[b] - X[a], dy = Y[b] - Y[a];
+    // E = dx * (py - Ya) - dy * (px - Xa), positive inside.
+    Edge& edge = p.edges[e];
+    edge.a = -dy * kSubpixelOne;
+    edge.cStep = dx * kSubpixelOne;
+    edge.c0 = dy * X[a] - dx * Y[a];
+    const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+    edge.threshold = topLeft ? 0 : 1;
+  }
+
+  const double scale = 1.0 / static_cast<double>(kSubpixelOne);
+  const double x0 = X[0] * scale, y0 = Y[0] * scale;
+  const double x1 = X[1] * scale - x0, y1 = Y[1] * scale - y0;
+  const double x2 = X[2] * scale - x0, y2 = Y[2] * scale - y0;
+  const double area = static_cast<double>(area2) * scale * scale;
+  auto plane = [&](double a0, double a1, double a2) {
+    const double d1 = a1 - a0, d2 = a2 - a0;
+    return Plane{static_cast<float>(a0), static_cast<float>((d1 * y2 - d2 * y1) / area),
+                 static_cast<float>((d2 * x1 - d1 * x2) / area)};
+  };
+  PrimitivePlanes& pl = p.planes;
+  pl.ox = static_cast<float>(x0);
+  pl.oy = static_cast<float>(y0);
+  pl.perspective = s.perspective;
+  pl.z = plane(v[0]->z - s.zBias, v[1]->z - s.zBias, v[2]->z - s.zBias);
+  pl.rhw = plane(v[0]->rhw, v[1]->rhw, v[2]->rhw);
+  for (int i = 0; i < kVaryingCount; ++i)
+    pl.v[i] = plane(Stored(s, *v[0], flat, i), Stored(s, *v[1], flat, i), Stored(s, *v[2], flat, i));
+  out.push_back(p);
+}
+
+}  // namespace
+
+void DeriveSetup(const DeviceState& state, SetupState& s) {
+  s.cullMode = state.renderState(D3DRENDERSTATE_CULLMODE);
+  s.fillMode = state.renderState(D3DRENDERSTATE_FILLMODE);
+  s.flat = state.renderState(D3DRENDERSTATE_SHADEMODE) == D3DSHADE_FLAT;
+  s.perspective = state.renderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE) != FALSE;
+  s.lastPixel = state.renderState(D3DRENDERSTATE_LASTPIXEL) != FALSE;
+  s.zBias = static_cast<float>(std::min<DWORD>(state.renderState(D3DRENDERSTATE_ZBIAS), 16)) * kZBiasStep;
+}
+
+void SetupTriangle(const SetupState& s, const Scissor& scissor, const ScreenVertex& v0, const ScreenVertex& v1,
+                   const ScreenVertex& v2, const ScreenVertex& flat, std::vector<Primitive>& out) {
+  const ScreenVertex* v[3] = {&v0, &v1, &v2};
+  int64_t X[3], Y[3];
+  for (int i = 0; i < 3; ++i) {
+    X[i] = Snap(v[i]->x);
+    Y[i] = Snap(v[i]->y);
+  }
+  int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+  if (area2 == 0) return;
+  const bool clockwise = area2 > 0;
+  if ((s.cullMode == D3DCULL_CCW && !clockwise) || (s.cullMode == D3DCULL_CW && clockwise)) return;
+
+  if (s.fillMode == D3DFILL_POINT) {
+    for (const ScreenVertex* vertex : v) {
+      ScreenVertex point = *vertex;
+      if (s.flat)
+        for (int c : kColorVaryings) point.v[c] = flat.v[c];
+      SetupPoint(s, scissor, point, out);
+    }
+    return;
+  }
+  if (s.fillMode == D3DFILL_WIREFRAME) {
+    for (int e = 0; e < 3; ++e) SetupLine(s, scissor, *v[e], *v[(e + 1) % 3], flat, false, out);
+    return;
+  }
+  if (!clockwise) {
+    std::swap(v[1], v[2]);
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+    area2 = -area2;
+  }
+  SolidTriangle(s, scissor, v, flat, X, Y, area2, out);
+}
+
+void SetupLine(const SetupState& s, const Scissor& scissor, const ScreenVertex& a, const ScreenVertex& b,
+               const ScreenVertex& flat, bool lastPixel, std::vector<Primitive>& out) {
+  Primitive p;
+  p.kind = PrimitiveKind::kLine;
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  p.xMajor = std::fabs(dx) >= std::fabs(dy);
+  const float a0 = p.xMajor ? a.x : a.y, a1 = p.xMajor ? b.x : b.y;
+  const float m0 = p.xMajor ? a.y : a.x;
+  const float length = a1 - a0;
+  p.major0 = a0;
+  p.minor0 = m0;
+  p.slope = length != 0 ? (p.xMajor ? dy : dx) / length : 0.0f;
+  int first = RoundToPixel(a0), last = RoundToPixel(a1);
+  if (!lastPixel) {
+    if (first == last) return;
+    last += last > first ? -1 : 1;
+  }
+  p.majorFirst = std::min(first, last);
+  p.majorLast = std::max(first, last);
+
+  const int minorA = RoundToPixel(m0), minorB = RoundToPixel(p.xMajor ? b.y : b.x);
+  const int minMinor = std::min(minorA, minorB), maxMinor = std::max(minorA, minorB);
+  p.minX = std::max(p.xMajor ? p.majorFirst : minMinor, scissor.left);
+  p.maxX = std::min(p.xMajor ? p.majorLast : maxMinor, scissor.right - 1);
+  p.minY = std::max(p.xMajor ? minMinor : p.majorFirst, scissor.top);
+  p.maxY = std::min(p.xMajor ? maxMinor : p.majorLast, scissor.bottom - 1);
+  if (p.minX > p.maxX || p.minY > p.maxY) return;
+
+  PrimitivePlanes& pl = p.planes;
+  pl.ox = a.x;
+  pl.oy = a.y;
+  pl.perspective = s.perspective;
+  const float inverse = length != 0 ? 1.0f / length : 0.0f;
+  auto plane = [&](float va, float vb) {
+    const float gradient = (vb - va) * inverse;
+    return p.xMajor ? Plane{va, gradient, 0} : Plane{va, 0, gradient};
+  };
+  pl.z = plane(a.z - s.zBias, b.z - s.zBias);
+  pl.rhw = plane(a.rhw, b.rhw);
+  for (int i = 0; i < kVaryingCount; ++i) pl.v[i] = plane(Stored(s, a, flat, i), Stored(s, b, flat, i));
+  out.push_back(p);
+}
+
+void SetupPoint(const SetupState& s, const Scissor& scissor, const ScreenVertex& v, std::vector<Primitive>& out) {
+  Primitive p;
+  p.kind = PrimitiveKind::kPoint;
+  p.minX = p.maxX = RoundToPixel(v.x);
+  p.minY = p.maxY = RoundToPixel(v.y);
+  if (p.minX < scissor.left || p.minX >= scissor.right || p.minY < scissor.top || p.minY >= scissor.bottom) return;
+  PrimitivePlanes& pl = p.planes;
+  pl.ox = v.x;
+  pl.oy = v.y;
+  pl.perspective = s.perspective;
+  pl.z = Plane{v.z - s.zBias, 0, 0};
+  pl.rhw = Plane{v.rhw, 0, 0};
+  for (int i = 0; i < kVaryingCount; ++i) pl.v[i] = Plane{s.perspective ? v.v[i] * v.rhw : v.v[i], 0, 0};
+  out.push_back(p);
+}
+
+}  // namespace soft::render

@@ -1,0 +1,66 @@
+// The target stage: reading and writing pixels of each colour format (the
+// render target's, and the texels of the texture stage) and of each depth
+// and stencil format, by their bit masks.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/render/renderer.h"
+#include "platform/soft/render/span.h"
+
+namespace soft::render {
+
+struct Channel {
+  uint32_t mask = 0;
+  int shift = 0;
+  uint32_t max = 0;    // the largest value of the channel's bits
+  float scale = 0;     // 1 / max
+};
+
+struct ColorFormat {
+  int bytes = 0;
+  bool paletteIndexed = false;
+  bool hasAlpha = false;
+  Channel channel[4];  // red, green, blue, alpha
+};
+
+struct DepthFormat {
+  int bytes = 0;
+  Channel depth;
+  Channel stencil;
+};
+
+ColorFormat DescribeColorFormat(const DDPIXELFORMAT& format);
+DepthFormat DescribeDepthFormat(const DDPIXELFORMAT& format);
+
+// A raw pixel of 1 to 4 bytes, little-endian.
+inline uint32_t LoadPixel(const BYTE* at, int bytes) {
+  switch (bytes) {
+    case 1: return at[0];
+    case 2: return uint32_t{at[0]} | uint32_t{at[1]} << 8;
+    case 3: return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16;
+    default: return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+  }
+}
+
+inline void StorePixel(BYTE* at, int bytes, uint32_t pixel) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<BYTE>(pixel >> (8 * i));
+}
+
+struct TargetState {
+  bool dither = false;
+};
+
+void DeriveTarget(const DeviceState& state, TargetState& target);
+
+// The span's pixels of the target as colours in [0, 1]; alpha 1 when the
+// format has none.
+void ReadTargetSpan(const ColorFormat& format, const PixelView& view, const Span& span,
+                    float out[4][kSpanMax]);
+
+// Writes span.color to the live pixels.
+void WriteTargetSpan(const TargetState& state, const ColorFormat& format, const PixelView& view,
+                     const Span& span);
+
+}  // namespace soft::render

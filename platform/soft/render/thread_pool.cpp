@@ -1,0 +1,67 @@
+#include "platform/soft/render/thread_pool.h"
+
+#include <algorithm>
+
+namespace soft::render {
+
+ThreadPool::~ThreadPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void ThreadPool::Grow(unsigned workers) {
+  while (workers_.size() < workers) {
+    const auto self = static_cast<unsigned>(workers_.size()) + 1;
+    workers_.emplace_back([this, self] { Work(self); });
+  }
+}
+
+void ThreadPool::Work(unsigned self) {
+  unsigned long seen = 0;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+    if (stopping_) return;
+    seen = generation_;
+    if (self > wanted_) continue;
+    while (next_ < count_) {
+      const std::size_t index = next_++;
+      lock.unlock();
+      (*job_)(index, self);
+      lock.lock();
+    }
+    if (--running_ == 0) done_.notify_one();
+  }
+}
+
+void ThreadPool::Run(std::size_t count, unsigned threads, const std::function<void(std::size_t, unsigned)>& job) {
+  if (count == 0) return;
+  const unsigned workers = threads > 1 ? static_cast<unsigned>(std::min<std::size_t>(threads - 1, count - 1)) : 0;
+  if (workers == 0) {
+    for (std::size_t i = 0; i < count; ++i) job(i, 0);
+    return;
+  }
+  std::unique_lock lock(mutex_);
+  Grow(workers);
+  job_ = &job;
+  count_ = count;
+  next_ = 0;
+  wanted_ = workers;
+  running_ = workers;
+  ++generation_;
+  wake_.notify_all();
+  while (next_ < count_) {
+    const std::size_t index = next_++;
+    lock.unlock();
+    job(index, 0);
+    lock.lock();
+  }
+  done_.wait(lock, [&] { return running_ == 0; });
+  job_ = nullptr;
+}
+
+}  // namespace soft::render

@@ -1,0 +1,371 @@
+// The vertex stage. Lighting follows Direct3D 7's equations in camera space:
+//   diffuse  = emissive + ambient * (global ambient + sum of Atten*Spot*La)
+//            + sum of diffuse * max(N.L, 0) * Ld * Atten * Spot
+//   specular = sum of specular * max(N.H, 0)^power * Ls * Atten * Spot
+// with H = normalize(L + V), V toward the eye (LOCALVIEWER) or along -z,
+// Atten = 1 / (a0 + a1 d + a2 d^2) inside the range, the spot factor from
+// the cone angles and the falloff; the result clamped to [0, 1], the
+// diffuse alpha from the diffuse source. A light adds specular only where
+// it reaches the front of the surface (N.L > 0).
+#include "platform/soft/render/vertex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace soft::render {
+namespace {
+
+Matrix FromD3D(const D3DMATRIX& d) {
+  return Matrix{{{d._11, d._12, d._13, d._14},
+                 {d._21, d._22, d._23, d._24},
+                 {d._31, d._32, d._33, d._34},
+                 {d._41, d._42, d._43, d._44}}};
+}
+
+Matrix Multiply(const Matrix& a, const Matrix& b) {
+  Matrix r{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      float sum = 0;
+      for (int k = 0; k < 4; ++k) sum += a.m[i][k] * b.m[k][j];
+      r.m[i][j] = sum;
+    }
+  return r;
+}
+
+// The inverse transpose of the upper 3x3, which carries normals as
+// n' = n * N; a matrix with no inverse carries them as it is.
+Matrix NormalMatrix(const Matrix& a) {
+  const float(&m)[4][4] = a.m;
+  const float c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+  const float c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+  const float c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+  const float det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+  if (std::fabs(det) < 1e-20f) return a;
+  const float inv = 1.0f / det;
+  Matrix r{};
+  // Cofactors over the determinant: the transpose of the inverse.
+  r.m[0][0] = c00 * inv;
+  r.m[0][1] = c01 * inv;
+  r.m[0][2] = c02 * inv;
+  r.m[1][0] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) * inv;
+  r.m[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) * inv;
+  r.m[1][2] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) * inv;
+  r.m[2][0] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * inv;
+  r.m[2][1] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) * inv;
+  r.m[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * inv;
+  r.m[3][3] = 1;
+  return r;
+}
+
+Vec3 TransformPoint3(const Vec3& p, const Matrix& a) {
+  return Vec3{p.x * a.m[0][0] + p.y * a.m[1][0] + p.z * a.m[2][0] + a.m[3][0],
+              p.x * a.m[0][1] + p.y * a.m[1][1] + p.z * a.m[2][1] + a.m[3][1],
+              p.x * a.m[0][2] + p.y * a.m[1][2] + p.z * a.m[2][2] + a.m[3][2]};
+}
+
+Vec3 TransformDirection(const Vec3& d, const Matrix& a) {
+  return Vec3{d.x * a.m[0][0] + d.y * a.m[1][0] + d.z * a.m[2][0],
+              d.x * a.m[0][1] + d.y * a.m[1][1] + d.z * a.m[2][1],
+              d.x * a.m[0][2] + d.y * a.m[1][2] + d.z * a.m[2][2]};
+}
+
+void TransformPoint4(const Vec3& p, const Matrix& a, float out[4]) {
+  for (int j = 0; j < 4; ++j) out[j] = p.x * a.m[0][j] + p.y * a.m[1][j] + p.z * a.m[2][j] + a.m[3][j];
+}
+
+float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 Add(const Vec3& a, const Vec3& b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 Sub(const Vec3& a, const Vec3& b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 Scale(const Vec3& a, float s) { return Vec3{a.x * s, a.y * s, a.z * s}; }
+float Length(const Vec3& a) { return std::sqrt(Dot(a, a)); }
+Vec3 Normalize(const Vec3& a) {
+  const float length = Length(a);
+  return length > 0 ? Scale(a, 1.0f / length) : a;
+}
+
+Color4 FromValue(const D3DCOLORVALUE& c) { return Color4{c.r, c.g, c.b, c.a}; }
+Color4 FromPacked(DWORD c) {
+  constexpr float k = 1.0f / 255.0f;
+  return Color4{((c >> 16) & 0xFF) * k, ((c >> 8) & 0xFF) * k, (c & 0xFF) * k, (c >> 24) * k};
+}
+
+float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+template <class T>
+T Load(const BYTE* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+int TextureFloats(DWORD fvf, int set) {
+  switch ((fvf >> (16 + 2 * set)) & 3) {
+    case D3DFVF_TEXTUREFORMAT1: return 1;
+    case D3DFVF_TEXTUREFORMAT3: return 3;
+    case D3DFVF_TEXTUREFORMAT4: return 4;
+    default: return 2;
+  }
+}
+
+Vec3 V3(const D3DVECTOR& v) { return Vec3{v.x, v.y, v.z}; }
+
+}  // namespace
+
+VertexLayout DescribeVertices(DWORD fvf, DWORD stride) {
+  VertexLayout layout;
+  int offset = 0;
+  switch (fvf & D3DFVF_POSITION_MASK) {
+    case D3DFVF_XYZ: offset = 12; break;
+    case D3DFVF_XYZRHW: offset = 16; layout.pretransformed = true; break;
+    case D3DFVF_XYZB1: case D3DFVF_XYZB2: case D3DFVF_XYZB3: case D3DFVF_XYZB4: case D3DFVF_XYZB5:
+      layout.weightCount = static_cast<int>(((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZ) / 2);
+      layout.weightOffset = 12;
+      offset = 12 + 4 * layout.weightCount;
+      break;
+    default: return layout;
+  }
+  if (fvf & D3DFVF_NORMAL) { layout.normalOffset = offset; offset += 12; }
+  if (fvf & D3DFVF_RESERVED1) offset += 4;
+  if (fvf & D3DFVF_DIFFUSE) { layout.diffuseOffset = offset; offset += 4; }
+  if (fvf & D3DFVF_SPECULAR) { layout.specularOffset = offset; offset += 4; }
+  layout.textureSets = std::min<int>(8, static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT));
+  for (int set = 0; set < layout.textureSets; ++set) {
+    layout.textureOffset[set] = offset;
+    layout.textureFloats[set] = TextureFloats(fvf, set);
+    offset += 4 * layout.textureFloats[set];
+  }
+  layout.stride = stride != 0 ? stride : static_cast<DWORD>(offset);
+  return layout;
+}
+
+void VertexStage::Derive(const DeviceState& state) {
+  const Matrix view = FromD3D(state.transform(D3DTRANSFORMSTATE_VIEW));
+  projection_ = FromD3D(state.transform(D3DTRANSFORMSTATE_PROJECTION));
+  constexpr DWORD kWorlds[4] = {D3DTRANSFORMSTATE_WORLD, D3DTRANSFORMSTATE_WORLD1, D3DTRANSFORMSTATE_WORLD2,
+                                D3DTRANSFORMSTATE_WORLD3};
+  const DWORD blend = state.renderState(D3DRENDERSTATE_VERTEXBLEND);
+  blendMatrices_ = blend <= D3DVBLEND_3WEIGHTS ? static_cast<int>(blend) + 1 : 1;
+  for (int i = 0; i < blendMatrices_; ++i) {
+    worldView_[i] = Multiply(FromD3D(state.transform(kWorlds[i])), view);
+    normalMatrix_[i] = NormalMatrix(worldView_[i]);
+    worldViewProjection_[i] = Multiply(worldView_[i], projection_);
+  }
+
+  lighting_ = state.renderState(D3DRENDERSTATE_LIGHTING) != FALSE;
+  normalize_ = state.renderState(D3DRENDERSTATE_NORMALIZENORMALS) != FALSE;
+  localViewer_ = state.renderState(D3DRENDERSTATE_LOCALVIEWER) != FALSE;
+  colorVertex_ = state.renderState(D3DRENDERSTATE_COLORVERTEX) != FALSE;
+  specularEnable_ = state.renderState(D3DRENDERSTATE_SPECULARENABLE) != FALSE;
+  diffuseSource_ = state.renderState(D3DRENDERSTATE_DIFFUSEMATERIALSOURCE);
+  specularSource_ = state.renderState(D3DRENDERSTATE_SPECULARMATERIALSOURCE);
+  ambientSource_ = state.renderState(D3DRENDERSTATE_AMBIENTMATERIALSOURCE);
+  emissiveSource_ = state.renderState(D3DRENDERSTATE_EMISSIVEMATERIALSOURCE);
+  globalAmbient_ = FromPacked(state.renderState(D3DRENDERSTATE_AMBIENT));
+  const D3DMATERIAL7& material = state.material();
+  materialDiffuse_ = FromValue(material.diffuse);
+  materialAmbient_ = FromValue(material.ambient);
+  materialSpecular_ = FromValue(material.specular);
+  materialEmissive_ = FromValue(material.emissive);
+  materialPower_ = material.power;
+
+  lights_.clear();
+  for (const auto& [index, slot] : state.lights()) {
+    if (!slot.enabled) continue;
+    const D3DLIGHT7& l = slot.light;
+    LightSource light{};
+    light.type = l.dltType;
+    light.diffuse = FromValue(l.dcvDiffuse);
+    light.specular = FromValue(l.dcvSpecular);
+    light.ambient = FromValue(l.dcvAmbient);
+    light.position = TransformPoint3(V3(l.dvPosition), view);
+    light.direction = Normalize(TransformDirection(V3(l.dvDirection), view));
+    light.range = l.dvRange;
+    light.falloff = l.dvFalloff;
+    light.attenuation0 = l.dvAttenuation0;
+    light.attenuation1 = l.dvAttenuation1;
+    light.attenuation2 = l.dvAttenuation2;
+    light.cosHalfTheta = std::cos(l.dvTheta * 0.5f);
+    light.cosHalfPhi = std::cos(l.dvPhi * 0.5f);
+    lights_.push_back(light);
+  }
+
+  fogEnable_ = state.renderState(D3DRENDERSTATE_FOGENABLE) != FALSE;
+  tableFog_ = state.renderState(D3DRENDERSTATE_FOGTABLEMODE) != D3DFOG_NONE;
+  vertexFogMode_ = state.renderState(D3DRENDERSTATE_FOGVERTEXMODE);
+  rangeFog_ = state.renderState(D3DRENDERSTATE_RANGEFOGENABLE) != FALSE;
+  fogStart_ = state.renderStateFloat(D3DRENDERSTATE_FOGSTART);
+  fogEnd_ = state.renderStateFloat(D3DRENDERSTATE_FOGEND);
+  fogDensity_ = state.renderStateFloat(D3DRENDERSTATE_FOGDENSITY);
+  textureSetOfStage0_ = state.textureStageState(0, D3DTSS_TEXCOORDINDEX) & 0xFFFF;
+}
+
+float VertexStage::VertexFog(float distance) const {
+  switch (vertexFogMode_) {
+    case D3DFOG_LINEAR:
+      if (fogEnd_ == fogStart_) return distance < fogEnd_ ? 1.0f : 0.0f;
+      return Clamp01((fogEnd_ - distance) / (fogEnd_ - fogStart_));
+    case D3DFOG_EXP: return Clamp01(std::exp(-fogDensity_ * distance));
+    case D3DFOG_EXP2: {
+      const float dd = fogDensity_ * distance;
+      return Clamp01(std::exp(-dd * dd));
+    }
+    default: return 1.0f;
+  }
+}
+
+void VertexStage::Illuminate(const Vec3& position, const Vec3& normal, bool hasNormal, const Color4* vertexDiffuse,
+                        const Color4* vertexSpecular, Color4& diffuseOut, Color4& specularOut) const {
+  auto source = [&](DWORD which, const Color4& material) -> const Color4& {
+    if (colorVertex_) {
+      if (which == D3DMCS_COLOR1 && vertexDiffuse != nullptr) return *vertexDiffuse;
+      if (which == D3DMCS_COLOR2 && vertexSpecular != nullptr) return *vertexSpecular;
+    }
+    return material;
+  };
+  const Color4& md = source(diffuseSource_, materialDiffuse_);
+  const Color4& ma = source(ambientSource_, materialAmbient_);
+  const Color4& ms = source(specularSource_, materialSpecular_);
+  const Color4& me = source(emissiveSource_, materialEmissive_);
+
+  Color4 ambient = globalAmbient_, diffuse{}, specular{};
+  const Vec3 toEye = localViewer_ ? Normalize(Scale(position, -1.0f)) : Vec3{0, 0, -1};
+  for (const LightSource& light : lights_) {
+    Vec3 toLight;
+    float attenuation = 1.0f;
+    if (light.type == D3DLIGHT_DIRECTIONAL) {
+      toLight = Scale(light.direction, -1.0f);
+    } else if (light.type == D3DLIGHT_PARALLELPOINT) {
+      // Shines from its position toward the object's origin, alike on every vertex.
+      const Vec3 origin{worldView_[0].m[3][0], worldView_[0].m[3][1], worldView_[0].m[3][2]};
+      toLight = Normalize(Sub(light.position, origin));
+    } else {
+      const Vec3 offset = Sub(light.position, position);
+      const float distance = Length(offset);
+      if (distance > light.range) continue;
+      toLight = distance > 0 ? Scale(offset, 1.0f / distance) : Vec3{0, 0, 0};
+      const float denominator =
+          light.attenuation0 + light.attenuation1 * distance + light.attenuation2 * distance * distance;
+      attenuation = denominator > 0 ? 1.0f / denominator : 1.0f;
+      if (light.type == D3DLIGHT_SPOT) {
+        const float rho = -Dot(toLight, light.direction);
+        if (rho <= light.cosHalfPhi) continue;
+        if (rho < light.cosHalfTheta) {
+          const float t = (rho - light.cosHalfPhi) / (light.cosHalfTheta - light.cosHalfPhi);
+          attenuation *= light.falloff == 1.0f ? t : std::pow(t, light.falloff);
+        }
+      }
+    }
+    ambient.r += light.ambient.r * attenuation;
+    ambient.g += light.ambient.g * attenuation;
+    ambient.b += light.ambient.b * attenuation;
+    if (!hasNormal) continue;
+    const float nDotL = Dot(normal, toLight);
+    if (nDotL <= 0) continue;
+    const float d = nDotL * attenuation;
+    diffuse.r += light.diffuse.r * d;
+    diffuse.g += light.diffuse.g * d;
+    diffuse.b += light.diffuse.b * d;
+    if (!specularEnable_) continue;
+    const float nDotH = Dot(normal, Normalize(Add(toLight, toEye)));
+    if (nDotH <= 0) continue;
+    const float s = (materialPower_ > 0 ? std::pow(nDotH, materialPower_) : 1.0f) * attenuation;
+    specular.r += light.specular.r * s;
+    specular.g += light.specular.g * s;
+    specular.b += light.specular.b * s;
+  }
+  diffuseOut = Color4{Clamp01(me.r + ma.r * ambient.r + md.r * diffuse.r),
+                      Clamp01(me.g + ma.g * ambient.g + md.g * diffuse.g),
+                      Clamp01(me.b + ma.b * ambient.b + md.b * diffuse.b), Clamp01(md.a)};
+  specularOut = Color4{Clamp01(ms.r * specular.r), Clamp01(ms.g * specular.g), Clamp01(ms.b * specular.b),
+                       Clamp01(ms.a)};
+}
+
+void VertexStage::Run(const VertexSource& source, const VertexLayout& layout, bool lightingAllowed,
+                      ClipVertex* out) const {
+  const bool light = lightingAllowed && lighting_ && !layout.pretransformed;
+  const bool vertexFog = fogEnable_ && !tableFog_ && vertexFogMode_ != D3DFOG_NONE && !layout.pretransformed;
+  const bool needCamera = light || vertexFog;
+  const int set = static_cast<int>(textureSetOfStage0_);
+  const bool hasTexture = set < layout.textureSets;
+  const int matrices = layout.pretransformed ? 1 : blendMatrices_;
+
+  for (DWORD i = 0; i < source.count; ++i) {
+    const BYTE* vertex = source.data + static_cast<std::size_t>(i) * layout.stride;
+    ClipVertex& o = out[i];
+    const Vec3 p{Load<float>(vertex), Load<float>(vertex + 4), Load<float>(vertex + 8)};
+    Color4 vertexDiffuse{1, 1, 1, 1}, vertexSpecular{0, 0, 0, 0};
+    if (layout.diffuseOffset >= 0) vertexDiffuse = FromPacked(Load<DWORD>(vertex + layout.diffuseOffset));
+    if (layout.specularOffset >= 0) vertexSpecular = FromPacked(Load<DWORD>(vertex + layout.specularOffset));
+    Color4 diffuse = vertexDiffuse, specular = vertexSpecular;
+    float fog = layout.specularOffset >= 0 ? vertexSpecular.a : 1.0f;
+
+    if (layout.pretransformed) {
+      float rhw = Load<float>(vertex + 12);
+      if (!(rhw != 0 && std::isfinite(rhw))) rhw = 1.0f;  // no depth to divide by: treat as w = 1
+      const float w = 1.0f / rhw;
+      o.x = p.x * w;
+      o.y = p.y * w;
+      o.z = p.z * w;
+      o.w = w;
+    } else {
+      // Blend weights: the first matrices take the vertex's betas, the last
+      // what they leave of 1.
+      float weights[4] = {1, 0, 0, 0};
+      if (matrices > 1) {
+        float sum = 0;
+        for (int m = 0; m < matrices - 1; ++m) {
+          weights[m] = m < layout.weightCount ? Load<float>(vertex + layout.weightOffset + 4 * m) : 0.0f;
+          sum += weights[m];
+        }
+        weights[matrices - 1] = 1.0f - sum;
+      }
+      float clip[4] = {0, 0, 0, 0};
+      Vec3 camera{}, normal{};
+      const bool hasNormal = layout.normalOffset >= 0;
+      const Vec3 n = hasNormal ? Vec3{Load<float>(vertex + layout.normalOffset),
+                                      Load<float>(vertex + layout.normalOffset + 4),
+                                      Load<float>(vertex + layout.normalOffset + 8)}
+                               : Vec3{};
+      for (int m = 0; m < matrices; ++m) {
+        if (matrices > 1 && weights[m] == 0) continue;
+        float c[4];
+        TransformPoint4(p, worldViewProjection_[m], c);
+        for (int k = 0; k < 4; ++k) clip[k] += weights[m] * c[k];
+        if (needCamera) camera = Add(camera, Scale(TransformPoint3(p, worldView_[m]), weights[m]));
+        if (light && hasNormal) normal = Add(normal, Scale(TransformDirection(n, normalMatrix_[m]), weights[m]));
+      }
+      o.x = clip[0];
+      o.y = clip[1];
+      o.z = clip[2];
+      o.w = clip[3];
+      if (light) {
+        if (normalize_) normal = Normalize(normal);
+        Illuminate(camera, normal, hasNormal, layout.diffuseOffset >= 0 ? &vertexDiffuse : nullptr,
+              layout.specularOffset >= 0 ? &vertexSpecular : nullptr, diffuse, specular);
+        if (!specularEnable_) specular = Color4{0, 0, 0, specular.a};
+      }
+      if (vertexFog) fog = VertexFog(rangeFog_ ? Length(camera) : camera.z);
+    }
+    if (!fogEnable_) fog = 1.0f;
+
+    o.v[kDiffuseR] = diffuse.r;
+    o.v[kDiffuseG] = diffuse.g;
+    o.v[kDiffuseB] = diffuse.b;
+    o.v[kDiffuseA] = diffuse.a;
+    o.v[kSpecularR] = specular.r;
+    o.v[kSpecularG] = specular.g;
+    o.v[kSpecularB] = specular.b;
+    o.v[kFog] = fog;
+    if (hasTexture) {
+      const BYTE* coords = vertex + layout.textureOffset[set];
+      o.v[kTexU] = Load<float>(coords);
+      o.v[kTexV] = layout.textureFloats[set] > 1 ? Load<float>(coords + 4) : 0.0f;
+    } else {
+      o.v[kTexU] = o.v[kTexV] = 0;
+    }
+  }
+}
+
+}  // namespace soft::render
