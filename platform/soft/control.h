@@ -52,12 +52,15 @@ DDSURFACEDESC2 MakeDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel);
 DDPIXELFORMAT MakeDepthFormat(DWORD depthBits, DWORD stencilBits);
 DDPIXELFORMAT MakeRgbFormat(DWORD bits, DWORD red, DWORD green, DWORD blue, DWORD alpha);
 DDPIXELFORMAT MakePaletteFormat();
+// A four-character-code format, MAKEFOURCC('D', 'X', 'T', '1') and the like.
+DDPIXELFORMAT MakeFourCCFormat(DWORD fourCC);
 // A HAL, T&L HAL or software device description of a capable card.
 DeviceSpec3D MakeHalDevice();
 DeviceSpec3D MakeTnLHalDevice();
 
 // A capable card of the period: T&L HAL and HAL devices, 640x480 to
-// 1280x1024 at 16 and 32 bits, 64 MB.
+// 1600x1200 at 8, 16 and 32 bits, 64 MB; textures in 5-6-5, 1-5-5-5,
+// 4-4-4-4, 8-8-8-8, X8R8G8B8, 8-bit palette and DXT1.
 Machine DefaultMachine();
 
 // Replace the machine. Allowed only while no platform object is alive.

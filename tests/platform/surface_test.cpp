@@ -439,7 +439,7 @@ TEST_F(SurfaceTest, DepthBufferIsAttachedOnceAndHeldByItsTarget) {
   EXPECT_EQ(soft::ReferenceCount(depth), 2u);
   EXPECT_EQ(target->AddAttachedSurface(depth), DDERR_SURFACEALREADYATTACHED);
   EXPECT_EQ(target->AddAttachedSurface(second), DDERR_SURFACEALREADYATTACHED);
-  EXPECT_EQ(colour->AddAttachedSurface(small), DDERR_CANNOTATTACHSURFACE) << "sizes differ";
+  EXPECT_EQ(colour->AddAttachedSurface(small), DDERR_CANNOTATTACHSURFACE) << "not made for 3D rendering";
   EXPECT_EQ(target->AddAttachedSurface(colour), DDERR_CANNOTATTACHSURFACE);
 
   DDSCAPS2 zCaps{DDSCAPS_ZBUFFER, 0, 0, 0};

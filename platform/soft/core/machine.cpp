@@ -111,6 +111,12 @@ DDPIXELFORMAT MakePaletteFormat() {
   return format;
 }
 
+DDPIXELFORMAT MakeFourCCFormat(DWORD fourCC) {
+  DDPIXELFORMAT format = EmptyFormat(DDPF_FOURCC);
+  format.dwFourCC = fourCC;
+  return format;
+}
+
 Machine DefaultMachine() {
   AdapterSpec adapter;
   adapter.primary = true;

@@ -107,17 +107,18 @@ HRESULT Device3D::GetRenderTarget(LPDIRECTDRAWSURFACE7* surface) {
   return call.Return(D3D_OK);
 }
 
-// Managed textures are brought into video memory on first use; PreLoad asks
-// for it now. The platform has no separate video memory, so there is
-// nothing to move.
+// Managed textures are brought into texture memory on first use; PreLoad
+// asks for it now. Only managed textures can be preloaded; a pointer that
+// is no surface is no object.
 HRESULT Device3D::PreLoad(LPDIRECTDRAWSURFACE7 texture) {
   Call call(kInterfaceName, id(), "PreLoad");
   call.Arg("texture", ObjectText(texture));
   SOFT_RETURN_IF_FAULTED(call);
+  if (texture == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   Surface* surface = Surface::From(texture);
-  if (surface == nullptr || (surface->caps().dwCaps & DDSCAPS_TEXTURE) == 0 || !surface->IsManaged())
-    return call.Return(DDERR_INVALIDPARAMS);
-  return call.Return(D3D_OK);
+  if (surface == nullptr) return call.Return(DDERR_INVALIDOBJECT);
+  if (!surface->IsTexture() || !surface->IsManaged()) return call.Return(DDERR_INVALIDPARAMS);
+  return call.Return(surface->MakeResident());
 }
 
 HRESULT Device3D::GetTexture(DWORD stage, LPDIRECTDRAWSURFACE7* texture) {
@@ -140,8 +141,7 @@ HRESULT Device3D::SetTexture(DWORD stage, LPDIRECTDRAWSURFACE7 texture) {
   Surface* surface = nullptr;
   if (texture != nullptr) {
     surface = Surface::From(texture);
-    if (surface == nullptr || (surface->caps().dwCaps & DDSCAPS_TEXTURE) == 0)
-      return call.Return(DDERR_INVALIDPARAMS);
+    if (surface == nullptr || !surface->IsTexture()) return call.Return(DDERR_INVALIDPARAMS);
   }
   Surface* previous = state_.texture(stage);
   // Take the new reference first: the new texture may be the old one.

@@ -111,6 +111,7 @@ std::vector<DDPIXELFORMAT> TextureFormats() {
       MakeRgbFormat(32, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000),   // 8-8-8-8
       MakeRgbFormat(32, 0xFF0000, 0x00FF00, 0x0000FF, 0),            // X8R8G8B8
       MakePaletteFormat(),
+      MakeFourCCFormat(MAKEFOURCC('D', 'X', 'T', '1')),
   };
 }
 

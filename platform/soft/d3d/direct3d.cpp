@@ -99,11 +99,12 @@ HRESULT Direct3D::CreateDevice(REFCLSID deviceGuid, LPDIRECTDRAWSURFACE7 renderT
   return call.Return(D3D_OK);
 }
 
-// Managed textures keep their memory with the platform; there is no video
-// memory to take them out of.
+// Managed textures keep their pixels; they give back their texture memory
+// and are loaded again when next used.
 HRESULT Direct3D::EvictManagedTextures() {
   Call call(kInterfaceName, owner_.id(), "EvictManagedTextures");
   SOFT_RETURN_IF_FAULTED(call);
+  Surface::EvictManagedTextures(owner_);
   return call.Return(D3D_OK);
 }
 

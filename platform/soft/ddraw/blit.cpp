@@ -94,8 +94,11 @@ bool CopyPixels(Surface& destination, const RECT& destRect, const Surface& sourc
                 const RECT& clip, const DDCOLORKEY* key) {
   const RECT area = Intersection(destRect, clip);
   if (IsEmpty(area)) return true;
-  const LONG destWidth = destRect.right - destRect.left;
-  const LONG destHeight = destRect.bottom - destRect.top;
+  // A clipped destination may reach far beyond the surface: its sizes and
+  // offsets into it are taken in 64 bits. Each offset is below its side, so
+  // offset x source side / destination side stays below the source side.
+  const uint64_t destWidth = static_cast<uint64_t>(int64_t{destRect.right} - destRect.left);
+  const uint64_t destHeight = static_cast<uint64_t>(int64_t{destRect.bottom} - destRect.top);
   const LONG sourceWidth = sourceRect.right - sourceRect.left;
   const LONG sourceHeight = sourceRect.bottom - sourceRect.top;
   const DWORD sourceBytes = source.bytesPerPixel();
@@ -114,11 +117,11 @@ bool CopyPixels(Surface& destination, const RECT& destRect, const Surface& sourc
   }
 
   for (LONG y = area.top; y < area.bottom; ++y) {
-    const LONG sourceY =
-        static_cast<LONG>(static_cast<int64_t>(y - destRect.top) * sourceHeight / destHeight);
+    const auto sourceY = static_cast<LONG>(static_cast<uint64_t>(int64_t{y} - destRect.top) *
+                                           static_cast<uint64_t>(sourceHeight) / destHeight);
     for (LONG x = area.left; x < area.right; ++x) {
-      const LONG sourceX =
-          static_cast<LONG>(static_cast<int64_t>(x - destRect.left) * sourceWidth / destWidth);
+      const auto sourceX = static_cast<LONG>(static_cast<uint64_t>(int64_t{x} - destRect.left) *
+                                             static_cast<uint64_t>(sourceWidth) / destWidth);
       const BYTE* from =
           rows.data() + (static_cast<std::ptrdiff_t>(sourceY) * sourceWidth + sourceX) * sourceBytes;
       const uint32_t pixel = ReadPixel(from, sourceBytes);
@@ -161,6 +164,9 @@ HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface7* sourceInterface, LPRE
   if ((flags & DDBLT_KEYSRC) && (flags & DDBLT_KEYSRCOVERRIDE)) return call.Return(DDERR_INVALIDPARAMS);
   if (!fill && source == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   if (flags & kUnmodelledBltFlags) return call.Return(DDERR_UNSUPPORTED);
+  // Blocks of compressed formats are not blitted by this platform.
+  if (IsBlockCompressed() || (source != nullptr && source->IsBlockCompressed()))
+    return call.Return(DDERR_UNSUPPORTED);
 
   if (lost_ || (!fill && source->lost_)) return call.Return(DDERR_SURFACELOST);
   if (IsBusy() || (!fill && source->IsBusy())) return call.Return(DDERR_SURFACEBUSY);
@@ -215,6 +221,7 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* sourceInterface,
     return call.Return(DDERR_INVALIDPARAMS);
   // Destination keys are not modelled by this platform.
   if (flags & DDBLTFAST_DESTCOLORKEY) return call.Return(DDERR_UNSUPPORTED);
+  if (IsBlockCompressed() || source->IsBlockCompressed()) return call.Return(DDERR_UNSUPPORTED);
   if (clipper_ != nullptr) return call.Return(DDERR_BLTFASTCANTCLIP);
   if (lost_ || source->lost_) return call.Return(DDERR_SURFACELOST);
   if (IsBusy() || source->IsBusy()) return call.Return(DDERR_SURFACEBUSY);

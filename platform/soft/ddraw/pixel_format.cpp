@@ -46,6 +46,18 @@ bool HasAlpha(const DDPIXELFORMAT& format) {
   return (format.dwFlags & DDPF_ALPHAPIXELS) != 0 && format.dwRGBAlphaBitMask != 0;
 }
 
+DWORD CompressedBlockBytes(const DDPIXELFORMAT& format) {
+  if ((format.dwFlags & DDPF_FOURCC) == 0) return 0;
+  switch (format.dwFourCC) {
+    case MAKEFOURCC('D', 'X', 'T', '1'): return 8;
+    case MAKEFOURCC('D', 'X', 'T', '2'):
+    case MAKEFOURCC('D', 'X', 'T', '3'):
+    case MAKEFOURCC('D', 'X', 'T', '4'):
+    case MAKEFOURCC('D', 'X', 'T', '5'): return 16;
+    default: return 0;
+  }
+}
+
 DWORD BytesPerPixel(const DDPIXELFORMAT& format) {
   const DWORD bits = format.dwRGBBitCount;  // shares its place with dwZBufferBitDepth
   if (IsDepthFormat(format) && bits == 24) return 4;
@@ -53,6 +65,8 @@ DWORD BytesPerPixel(const DDPIXELFORMAT& format) {
 }
 
 bool SameFormat(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) {
+  if ((a.dwFlags & DDPF_FOURCC) || (b.dwFlags & DDPF_FOURCC))
+    return (a.dwFlags & b.dwFlags & DDPF_FOURCC) != 0 && a.dwFourCC == b.dwFourCC;
   if (IsPaletteIndexed(a) != IsPaletteIndexed(b) || IsDepthFormat(a) != IsDepthFormat(b)) return false;
   if (a.dwRGBBitCount != b.dwRGBBitCount) return false;
   if (IsPaletteIndexed(a)) return true;
@@ -102,6 +116,14 @@ DWORD UnpackStencil(const DDPIXELFORMAT& format, uint32_t pixel) {
 }
 
 std::string FormatText(const DDPIXELFORMAT& format) {
+  if (format.dwFlags & DDPF_FOURCC) {
+    std::string code;
+    for (int i = 0; i < 4; ++i) {
+      const char letter = static_cast<char>(format.dwFourCC >> (8 * i));
+      code += letter >= ' ' && letter <= '~' ? letter : '?';
+    }
+    return code;
+  }
   if (IsPaletteIndexed(format)) return "P8";
   if (IsDepthFormat(format)) {
     std::string text = "D" + std::to_string(std::popcount(format.dwZBitMask));

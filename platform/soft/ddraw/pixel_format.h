@@ -12,10 +12,14 @@ namespace soft {
 bool IsPaletteIndexed(const DDPIXELFORMAT& format);  // DDPF_PALETTEINDEXED8
 bool IsDepthFormat(const DDPIXELFORMAT& format);     // DDPF_ZBUFFER
 bool HasAlpha(const DDPIXELFORMAT& format);          // DDPF_ALPHAPIXELS with a mask
+// Bytes a 4 x 4 block takes in a block-compressed four-character-code
+// format: 8 for DXT1, 16 for DXT2 to DXT5; 0 for every other format.
+DWORD CompressedBlockBytes(const DDPIXELFORMAT& format);
 // Bytes one pixel takes in memory: 1 for 8 bits, 2 for 16, 3 for 24-bit
 // colour and 4 for 32; depth formats of 24 bits take 4.
 DWORD BytesPerPixel(const DDPIXELFORMAT& format);
-// Two formats that store the same bits in the same places.
+// Two formats that store the same bits in the same places; four-character
+// codes are the same when their codes are.
 bool SameFormat(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b);
 
 // A colour 0xAARRGGBB as a pixel of an RGB format: each channel rounded to
@@ -34,7 +38,8 @@ float UnpackDepth(const DDPIXELFORMAT& format, uint32_t pixel);
 DWORD UnpackStencil(const DDPIXELFORMAT& format, uint32_t pixel);
 
 // A short name of a format for the trace: R5G6B5, X8R8G8B8, A4R4G4B4, P8,
-// D16, D24S8 (channels from the highest bits down, X for unused bits).
+// D16, D24S8 (channels from the highest bits down, X for unused bits), and
+// four-character codes as their four characters (DXT1).
 std::string FormatText(const DDPIXELFORMAT& format);
 
 // A raw pixel of bytesPerPixel bytes (1 to 4), little-endian, at an address.

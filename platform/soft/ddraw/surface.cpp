@@ -29,10 +29,19 @@ std::vector<Surface*>& Live() {
   return live;
 }
 
-// Rows start on 4-byte boundaries, as display drivers lay them out. In 64
-// bits, so that a width no pitch can hold shows as such.
-uint64_t PitchFor(DWORD width, DWORD bytesPerPixel) {
-  return (uint64_t{width} * bytesPerPixel + 3) & ~uint64_t{3};
+// How the pixels of a surface lie in memory: rows of pixels starting on
+// 4-byte boundaries, as display drivers lay them out, or for a
+// block-compressed format rows of 4 x 4 blocks. In 64 bits, so that a
+// width no pitch can hold shows as such.
+struct RowLayout {
+  uint64_t pitch;
+  DWORD rows;
+};
+
+RowLayout LayoutFor(const DDPIXELFORMAT& format, DWORD width, DWORD height) {
+  if (const DWORD blockBytes = CompressedBlockBytes(format))
+    return RowLayout{(uint64_t{width} + 3) / 4 * blockBytes, static_cast<DWORD>((uint64_t{height} + 3) / 4)};
+  return RowLayout{(uint64_t{width} * BytesPerPixel(format) + 3) & ~uint64_t{3}, height};
 }
 
 // The widest row a surface can have: lPitch is a LONG.
@@ -91,7 +100,10 @@ HRESULT ChooseFormat(const DirectDraw& directDraw, const DDSURFACEDESC2& desc, D
     return DD_OK;
   }
   format = desc.ddpfPixelFormat;
-  if (IsDepthFormat(format) || (format.dwFlags & DDPF_FOURCC)) return DDERR_INVALIDPIXELFORMAT;
+  if (IsDepthFormat(format)) return DDERR_INVALIDPIXELFORMAT;
+  // Of the four-character codes only block-compressed textures are laid out.
+  if ((format.dwFlags & DDPF_FOURCC) && (!(caps & DDSCAPS_TEXTURE) || CompressedBlockBytes(format) == 0))
+    return DDERR_INVALIDPIXELFORMAT;
   if (caps & DDSCAPS_TEXTURE) {
     for (const DeviceSpec3D& device : adapter.devices)
       for (const DDPIXELFORMAT& candidate : device.textureFormats)
@@ -115,8 +127,8 @@ DWORD MaxMipLevels(DWORD width, DWORD height) {
 // every check has passed.
 struct Member {
   DDSURFACEDESC2 desc;
-  uint64_t pitch;
-  bool countsVideoMemory;
+  RowLayout layout;
+  bool takesVideoMemory;
   bool showsScreen;  // the front buffer of a primary surface: the screen is its memory
   std::shared_ptr<PixelMemory> memory = nullptr;
 };
@@ -141,7 +153,7 @@ const std::vector<Surface*>& Surface::LiveSurfaces() { return Live(); }
 int Surface::adapterIndex() const { return directDraw_.adapterIndex(); }
 
 Surface::Surface(DirectDraw& directDraw, const DDSURFACEDESC2& desc, const DDPIXELFORMAT& format,
-                 std::shared_ptr<PixelMemory> memory, bool countsVideoMemory)
+                 std::shared_ptr<PixelMemory> memory, bool takesVideoMemory)
     : ComObject(kKind),
       directDraw_(directDraw),
       width_(desc.dwWidth),
@@ -150,7 +162,7 @@ Surface::Surface(DirectDraw& directDraw, const DDSURFACEDESC2& desc, const DDPIX
       bytesPerPixel_(BytesPerPixel(format)),
       caps_(desc.ddsCaps),
       memory_(std::move(memory)),
-      countsVideoMemory_(countsVideoMemory) {
+      takesVideoMemory_(takesVideoMemory) {
   // What can run out of memory comes first: when it throws, the object
   // has taken nothing yet that its destructor would have to give back.
   RegisterInterface(&version7_, kInterfaceName);
@@ -164,7 +176,7 @@ Surface::Surface(DirectDraw& directDraw, const DDSURFACEDESC2& desc, const DDPIX
     sourceKey_ = desc.ddckCKSrcBlt;
   }
   directDraw_.AddInternalReference();
-  if (countsVideoMemory_) VideoMemoryCounter() += VideoBytes();
+  if (takesVideoMemory_) VideoMemoryCounter() += VideoBytes();
 }
 
 Surface::~Surface() {
@@ -186,7 +198,7 @@ Surface::~Surface() {
   if (clipper_ != nullptr) clipper_->ReleaseInternalReference();
   if (palette_ != nullptr) palette_->ReleaseInternalReference();
   if (directDraw_.primary() == this) directDraw_.SetPrimary(nullptr);
-  if (countsVideoMemory_) VideoMemoryCounter() -= VideoBytes();
+  TakeVideoMemory(false);
   // Last: this may be what keeps the DirectDraw object alive.
   directDraw_.ReleaseInternalReference();
 }
@@ -202,11 +214,14 @@ DWORD& Surface::VideoMemoryCounter() const {
   return (caps_.dwCaps & DDSCAPS_TEXTURE) ? runtime.textureMemoryUsed : runtime.localMemoryUsed;
 }
 
-DWORD Surface::VideoBytes() const { return static_cast<DWORD>(memory_->pitch) * height_; }
+DWORD Surface::VideoBytes() const { return static_cast<DWORD>(memory_->pitch) * memory_->height; }
 
 void Surface::Lose() {
-  if ((caps_.dwCaps & DDSCAPS_SYSTEMMEMORY) || IsManaged()) return;
-  lost_ = true;
+  if (IsManaged()) {
+    TakeVideoMemory(false);
+    return;
+  }
+  if ((caps_.dwCaps & DDSCAPS_SYSTEMMEMORY) == 0) lost_ = true;
 }
 
 Surface* Surface::depthSurface() const {
@@ -239,10 +254,17 @@ Surface* Surface::FindAttached(const DDSCAPS2& caps) const {
 DDSURFACEDESC2 Surface::Describe() const {
   DDSURFACEDESC2 desc{};
   desc.dwSize = sizeof desc;
-  desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+  desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
   desc.dwWidth = width_;
   desc.dwHeight = height_;
-  desc.lPitch = memory_->pitch;
+  // Blocks have no pitch a program could step pixels by: their size is told.
+  if (IsBlockCompressed()) {
+    desc.dwFlags |= DDSD_LINEARSIZE;
+    desc.dwLinearSize = static_cast<DWORD>(memory_->pitch) * memory_->height;
+  } else {
+    desc.dwFlags |= DDSD_PITCH;
+    desc.lPitch = memory_->pitch;
+  }
   desc.ddpfPixelFormat = format_;
   desc.ddsCaps = caps_;
   if (backBufferCount_ != 0) {
@@ -277,6 +299,9 @@ HRESULT Surface::Create(DirectDraw& directDraw, const DDSURFACEDESC2& desc, Surf
   if ((caps.dwCaps & kMemoryCaps) == kMemoryCaps) return DDERR_INVALIDCAPS;
   if (managed && (!texture || (caps.dwCaps & kMemoryCaps) != 0)) return DDERR_INVALIDCAPS;
   if ((caps.dwCaps & DDSCAPS_MIPMAP) && !texture) return DDERR_INVALIDCAPS;
+  // A surface is either locked often or seldom.
+  constexpr DWORD kHints = DDSCAPS2_HINTDYNAMIC | DDSCAPS2_HINTSTATIC;
+  if ((caps.dwCaps2 & kHints) == kHints) return DDERR_INVALIDCAPS;
 
   // The shape of the chain: a flip chain of 1 + back buffers (made for
   // primary surfaces only), or the levels of a mipmap chain.
@@ -307,13 +332,14 @@ HRESULT Surface::Create(DirectDraw& directDraw, const DDSURFACEDESC2& desc, Surf
       return refused;
   }
 
+  // Without a count, or with a count of 0, the chain goes down to 1 x 1.
   DWORD levels = 1;
   if (caps.dwCaps & DDSCAPS_MIPMAP) {
-    if (desc.dwFlags & DDSD_MIPMAPCOUNT)
-      levels = desc.dwMipMapCount;
-    else
-      levels = MaxMipLevels(width, height);
-    if (levels == 0 || levels > MaxMipLevels(width, height)) return DDERR_INVALIDPARAMS;
+    // A mipmap that is not complex is a single level unless a count says more.
+    const bool counted = (desc.dwFlags & DDSD_MIPMAPCOUNT) != 0 && desc.dwMipMapCount != 0;
+    const bool complex = (caps.dwCaps & DDSCAPS_COMPLEX) != 0;
+    levels = counted ? desc.dwMipMapCount : complex ? MaxMipLevels(width, height) : 1;
+    if (levels > MaxMipLevels(width, height)) return DDERR_INVALIDPARAMS;
     if (levels > 1 && (caps.dwCaps & DDSCAPS_COMPLEX) == 0) return DDERR_INVALIDCAPS;
   }
 
@@ -321,7 +347,6 @@ HRESULT Surface::Create(DirectDraw& directDraw, const DDSURFACEDESC2& desc, Surf
   if (!systemMemory && !managed) caps.dwCaps |= DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
   if (primary) caps.dwCaps |= DDSCAPS_VISIBLE | (flip ? DDSCAPS_FRONTBUFFER : 0);
   const bool inVideoMemory = (caps.dwCaps & DDSCAPS_VIDEOMEMORY) != 0;
-  const DWORD bytesPerPixel = BytesPerPixel(format);
 
   // The members of the chain, planned without making memory.
   std::vector<Member> members;
@@ -337,14 +362,15 @@ HRESULT Surface::Create(DirectDraw& directDraw, const DDSURFACEDESC2& desc, Surf
   }
   std::shared_ptr<PixelMemory> screen;
   if (primary && !TryAllocating([&] { screen = ScreenOf(adapterIndex); })) return DDERR_OUTOFMEMORY;
-  const uint64_t rootPitch = primary ? static_cast<uint64_t>(screen->pitch) : PitchFor(width, bytesPerPixel);
-  members.push_back(Member{rootDesc, rootPitch, inVideoMemory && !primary, primary});
+  const RowLayout rootLayout =
+      primary ? RowLayout{static_cast<uint64_t>(screen->pitch), height} : LayoutFor(format, width, height);
+  members.push_back(Member{rootDesc, rootLayout, inVideoMemory && !primary, primary});
   for (DWORD i = 0; i < backBuffers; ++i) {
     DDSURFACEDESC2 back = rootDesc;
     back.dwFlags &= ~DDSD_BACKBUFFERCOUNT;
     back.ddsCaps.dwCaps &= ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER | DDSCAPS_VISIBLE);
     if (i == 0) back.ddsCaps.dwCaps |= DDSCAPS_BACKBUFFER;
-    members.push_back(Member{back, rootPitch, true, false});
+    members.push_back(Member{back, rootLayout, true, false});
   }
   for (DWORD level = 1; level < levels; ++level) {
     DDSURFACEDESC2 sub = rootDesc;
@@ -352,7 +378,7 @@ HRESULT Surface::Create(DirectDraw& directDraw, const DDSURFACEDESC2& desc, Surf
     sub.dwHeight = std::max<DWORD>(1, height >> level);
     sub.dwMipMapCount = levels - level;
     sub.ddsCaps.dwCaps2 |= DDSCAPS2_MIPMAPSUBLEVEL;
-    members.push_back(Member{sub, PitchFor(sub.dwWidth, bytesPerPixel), inVideoMemory, false});
+    members.push_back(Member{sub, LayoutFor(format, sub.dwWidth, sub.dwHeight), inVideoMemory, false});
   }
 
   // Refused before any memory is made, as a driver refuses it: a row no
@@ -363,18 +389,18 @@ HRESULT Surface::Create(DirectDraw& directDraw, const DDSURFACEDESC2& desc, Surf
   uint64_t videoBytes = 0;
   uint64_t systemBytes = 0;
   for (const Member& member : members) {
-    if (member.pitch > kLargestPitch) return DDERR_INVALIDPARAMS;
+    if (member.layout.pitch > kLargestPitch) return DDERR_INVALIDPARAMS;
     if (member.showsScreen) continue;
-    const uint64_t bytes = member.pitch * member.desc.dwHeight;
-    (member.countsVideoMemory ? videoBytes : systemBytes) += bytes;
+    const uint64_t bytes = member.layout.pitch * member.layout.rows;
+    (member.takesVideoMemory ? videoBytes : systemBytes) += bytes;
   }
   if (videoBytes > FreeVideoMemory(adapterIndex, texture)) return DDERR_OUTOFVIDEOMEMORY;
   if (systemBytes > process_memory::kAvailableVirtual) return DDERR_OUTOFMEMORY;
 
   for (Member& member : members) {
     member.memory = member.showsScreen ? screen
-                                       : PixelMemory::Make(member.desc.dwWidth, member.desc.dwHeight,
-                                                           static_cast<LONG>(member.pitch));
+                                       : PixelMemory::Make(member.desc.dwWidth, member.layout.rows,
+                                                           static_cast<LONG>(member.layout.pitch));
     if (member.memory == nullptr) return DDERR_OUTOFMEMORY;
   }
 
@@ -383,7 +409,7 @@ HRESULT Surface::Create(DirectDraw& directDraw, const DDSURFACEDESC2& desc, Surf
   Surface* root = nullptr;
   auto makeMember = [&](const Member& member, Surface** object) {
     return TryAllocating([&] {
-      *object = new Surface(directDraw, member.desc, format, member.memory, member.countsVideoMemory);
+      *object = new Surface(directDraw, member.desc, format, member.memory, member.takesVideoMemory);
     });
   };
   if (!makeMember(members[0], &root)) return DDERR_OUTOFMEMORY;
@@ -421,12 +447,13 @@ HRESULT Surface::AddAttachedSurface(IDirectDrawSurface7* attachmentInterface) {
   if (attachment == this) return call.Return(DDERR_CANNOTATTACHSURFACE);
   for (const Attachment& existing : attachments_)
     if (existing.surface == attachment) return call.Return(DDERR_SURFACEALREADYATTACHED);
-  // Only depth buffers are attached by hand here; chains are made whole by
-  // CreateSurface.
-  if (!attachment->IsDepthBuffer() || IsDepthBuffer()) return call.Return(DDERR_CANNOTATTACHSURFACE);
-  if (depthSurface() != nullptr) return call.Return(DDERR_SURFACEALREADYATTACHED);
-  if (attachment->width_ != width_ || attachment->height_ != height_)
+  // Only depth buffers are attached by hand here, onto a surface made for
+  // 3D rendering; chains are made whole by CreateSurface. Measured on the
+  // real platform, the sizes need not match: the 3D device works where both
+  // surfaces have pixels.
+  if (!attachment->IsDepthBuffer() || IsDepthBuffer() || (caps_.dwCaps & DDSCAPS_3DDEVICE) == 0)
     return call.Return(DDERR_CANNOTATTACHSURFACE);
+  if (depthSurface() != nullptr) return call.Return(DDERR_SURFACEALREADYATTACHED);
   if (!TryAllocating([&] { attachments_.push_back(Attachment{attachment, true}); }))
     return call.Return(DDERR_OUTOFMEMORY);
   attachment->AddInternalReference();
@@ -526,11 +553,19 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE /*
       (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
        rect->right > static_cast<LONG>(width_) || rect->bottom > static_cast<LONG>(height_)))
     return call.Return(DDERR_INVALIDPARAMS);
+  // A compressed surface is locked from the corner of a block.
+  if (rect != nullptr && IsBlockCompressed() && (rect->left % 4 != 0 || rect->top % 4 != 0))
+    return call.Return(DDERR_INVALIDPARAMS);
   if (lost_) return call.Return(DDERR_SURFACELOST);
   if (IsBusy()) return call.Return(DDERR_SURFACEBUSY);
   *desc = Describe();
   desc->dwFlags |= DDSD_LPSURFACE;
-  desc->lpSurface = rect == nullptr ? pixels() : PixelAddress(rect->left, rect->top);
+  desc->lpSurface = pixels();
+  if (rect != nullptr && IsBlockCompressed())
+    desc->lpSurface = pixels() + static_cast<std::ptrdiff_t>(rect->top / 4) * pitch() +
+                      static_cast<std::ptrdiff_t>(rect->left / 4) * CompressedBlockBytes(format_);
+  else if (rect != nullptr)
+    desc->lpSurface = PixelAddress(rect->left, rect->top);
   locked_ = true;
   call.Arg("pitch", Decimal(pitch()));
   return call.Return(DD_OK);
@@ -553,6 +588,7 @@ HRESULT Surface::GetDC(HDC* dc) {
   if (lost_) return call.Return(DDERR_SURFACELOST);
   if (dcOut_) return call.Return(DDERR_DCALREADYCREATED);
   if (locked_) return call.Return(DDERR_SURFACEBUSY);
+  if (IsBlockCompressed()) return call.Return(DDERR_CANTCREATEDC);
   dcOut_ = true;
   dc_ = DeviceContextFor(id());
   *dc = dc_;

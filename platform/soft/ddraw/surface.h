@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "platform/platform.h"
 #include "platform/soft/core/com_object.h"
 #include "platform/soft/ddraw/gamma_control.h"
+#include "platform/soft/ddraw/pixel_format.h"
 
 namespace soft {
 
@@ -41,7 +43,7 @@ struct PixelMemory {
   // bytes holds height rows of pitch bytes.
   PixelMemory(DWORD width, DWORD height, LONG pitch, std::vector<BYTE> bytes);
   DWORD width;
-  DWORD height;
+  DWORD height;  // rows: of pixels, or of 4 x 4 blocks for block-compressed formats
   LONG pitch;  // bytes from one row to the next
   std::vector<BYTE> bytes;
 };
@@ -71,6 +73,10 @@ class Surface final : public ComObject {
   int adapterIndex() const;
   bool IsPrimary() const { return (caps_.dwCaps & DDSCAPS_PRIMARYSURFACE) != 0; }
   bool IsDepthBuffer() const { return (caps_.dwCaps & DDSCAPS_ZBUFFER) != 0; }
+  // Four-character-code formats of 4 x 4 blocks: no pixel can be addressed
+  // alone, so pixels(), pitch() and the blocks are all there is.
+  bool IsBlockCompressed() const { return CompressedBlockBytes(format_) != 0; }
+  bool IsTexture() const { return (caps_.dwCaps & DDSCAPS_TEXTURE) != 0; }
   // Managed textures (DDSCAPS2_D3DTEXTUREMANAGE) are never lost.
   bool IsManaged() const { return (caps_.dwCaps2 & DDSCAPS2_D3DTEXTUREMANAGE) != 0; }
 
@@ -91,8 +97,24 @@ class Surface final : public ComObject {
   // locks are refused meanwhile.
   bool IsBusy() const { return locked_ || dcOut_; }
   // Marks the surface lost, as a mode change by another program does.
-  // System-memory surfaces and managed textures are never lost.
+  // System-memory surfaces and managed textures are never lost; a managed
+  // texture leaves video memory instead and keeps its pixels.
   void Lose();
+
+  // ---- Texture memory of managed textures (texture_memory.cpp) ----------
+  // A managed texture keeps its pixels in system memory and takes texture
+  // memory only while resident: from PreLoad (or a draw that samples it)
+  // until it is evicted, loses its video memory or dies. A mipmap chain is
+  // resident as a whole, through its root.
+  bool IsResident() const { return takesVideoMemory_ && IsManaged(); }
+  // Makes the texture's chain resident, evicting the managed textures of
+  // the adapter resident longest when the free texture memory is short.
+  // DDERR_OUTOFVIDEOMEMORY, with nothing evicted, when even that is not
+  // enough.
+  HRESULT MakeResident();
+  // Every managed texture made through a DirectDraw object leaves texture
+  // memory, as IDirect3D7::EvictManagedTextures asks.
+  static void EvictManagedTextures(const DirectDraw& directDraw);
 
   // ---- Relations ------------------------------------------------------
   // The depth buffer attached with AddAttachedSurface, or null.
@@ -119,7 +141,7 @@ class Surface final : public ComObject {
   };
 
   Surface(DirectDraw& directDraw, const DDSURFACEDESC2& desc, const DDPIXELFORMAT& format,
-          std::shared_ptr<PixelMemory> memory, bool countsVideoMemory);
+          std::shared_ptr<PixelMemory> memory, bool takesVideoMemory);
   ~Surface() override;
   IUnknown* InterfaceFor(REFIID iid) override;
 
@@ -130,6 +152,15 @@ class Surface final : public ComObject {
   Surface* FindAttached(const DDSCAPS2& caps) const;
   DWORD VideoBytes() const;
   DWORD& VideoMemoryCounter() const;  // the adapter's count of the pool it uses
+  // Visits the root of this surface's chain and every member it made.
+  template <class Visit>
+  void ForEachInChain(Visit visit) {
+    Surface* root = Root();
+    visit(*root);
+    for (Surface* member : root->chain_) visit(*member);
+  }
+  // Takes or gives back this surface's bytes of video memory.
+  void TakeVideoMemory(bool take);
 
   // The methods of IDirectDrawSurface7 the platform implements.
   HRESULT AddAttachedSurface(IDirectDrawSurface7* attachment);
@@ -226,7 +257,10 @@ class Surface final : public ComObject {
   DWORD mipMapCount_ = 0;      // levels from this one down, for mipmap chains
   DWORD backBufferCount_ = 0;  // on the front buffer of a flip chain
   std::shared_ptr<PixelMemory> memory_;
-  bool countsVideoMemory_;  // its bytes are taken from the adapter's free video memory
+  // Its bytes are taken from the adapter's free video memory: for the whole
+  // life of a video-memory surface, while resident for a managed texture.
+  bool takesVideoMemory_;
+  uint64_t residentSince_ = 0;  // when a managed texture last became resident
 
   bool lost_ = false;
   bool locked_ = false;
