@@ -4,10 +4,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr double kTwoPiDouble = 6.2831854820251465;
-constexpr float kTwoPi = 6.2831855f;
-
 float& At(Matrix43& m, int row, int column) { return m.m[row * 3 + column]; }
 float At(const Matrix43& m, int row, int column) { return m.m[row * 3 + column]; }
 float& At(D3DMATRIX& m, int row, int column) { return (&m._11)[row * 4 + column]; }
@@ -48,13 +44,6 @@ Matrix43 RotationX(float angle) {
 }
 
 Matrix43 ScreenScale(float s) { return Rows(1, 0, 0, 0, s, 0, 0, 0, s); }
-
-float WrapAngle(float angle) {
-  if (!(angle > kPi || angle < -kPi)) return angle;
-  if (std::fabs(angle) > kTwoPiDouble) angle = static_cast<float>(std::fmod(angle, kTwoPiDouble));
-  if (std::fabs(angle) > kPi) angle = angle > 0 ? angle - kTwoPi : angle + kTwoPi;
-  return angle;
-}
 
 D3DMATRIX ToWorldTransform(const Matrix43& m) {
   D3DMATRIX out{};

@@ -3,13 +3,7 @@
 
 #include <cstdint>
 
-// Four rows of three: the images of the x, y and z axes, then the
-// translation. Points are row vectors.
-struct Matrix43 {
-  float m[12];
-};
-
-inline constexpr Matrix43 kIdentity43{{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}};
+#include "support/matrix43.h"
 
 // Which matrix SetMatrix and GetMatrix mean; any other value acts as World.
 enum class MatrixTarget : int32_t {
