@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -102,6 +103,37 @@ Frame ReadWindowFrame(HWND window);
 // Every surface alive is lost, as when another program changes the mode;
 // as with DirectDraw, system-memory surfaces and managed textures are not.
 void LoseAllSurfaces();
+
+// ---- Geometry -----------------------------------------------------------
+
+// Bytes one vertex of a flexible vertex format takes, as Direct3D 7 strides
+// it; 0 for a format it refuses (no position, a reserved bit, more than
+// eight texture sets).
+DWORD VertexStride(DWORD fvf);
+
+// One draw call the 3D device accepted, with copies of what it drew from.
+struct DrawRecord {
+  std::string_view method;     // "DrawPrimitive", "DrawIndexedPrimitive", "DrawPrimitiveVB", "DrawIndexedPrimitiveVB"
+  int device = 0;              // IDirect3DDevice7 number
+  int buffer = 0;              // IDirect3DVertexBuffer7 number; 0 for vertices in the program's memory
+  D3DPRIMITIVETYPE type{};
+  DWORD fvf = 0;
+  DWORD stride = 0;            // VertexStride(fvf)
+  DWORD startVertex = 0;       // first vertex of the buffer drawn from; 0 without a buffer
+  DWORD vertexCount = 0;
+  DWORD indexCount = 0;        // 0 for draws without indices
+  // Whole primitives the vertex or index count makes; what is left over
+  // draws nothing, as with Direct3D 7 (8 indices of a list: 2 triangles).
+  DWORD primitiveCount = 0;
+  DWORD flags = 0;             // D3DDP_*
+  std::vector<BYTE> vertices;  // vertexCount * stride bytes, from startVertex on
+  std::vector<WORD> indices;   // as given: relative to startVertex
+};
+// Draws since the last ClearDrawRecords, oldest first. Tests clear them
+// first. The store is bounded: draws beyond it are counted, not kept.
+const std::vector<DrawRecord>& DrawRecords();
+void ClearDrawRecords();
+std::size_t DroppedDrawRecords();
 
 // ---- Trace --------------------------------------------------------------
 

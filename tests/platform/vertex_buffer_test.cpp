@@ -1,55 +1,16 @@
+// Vertex buffers: creation, locks and what their flags do, optimization,
+// and the buffer's hold on DirectDraw.
+#include <algorithm>
 #include <cstring>
 
-#include "tests/platform/device3d_fixture.h"
+#include "tests/platform/geometry_fixture.h"
 
 namespace {
 
-using VertexBufferTest = Device3DFixture;
-
-D3DVERTEXBUFFERDESC Describe(DWORD fvf, DWORD vertices, DWORD caps = D3DVBCAPS_SYSTEMMEMORY) {
-  D3DVERTEXBUFFERDESC desc{};
-  desc.dwSize = sizeof desc;
-  desc.dwCaps = caps;
-  desc.dwFVF = fvf;
-  desc.dwNumVertices = vertices;
-  return desc;
-}
-
-// The size of a vertex shows in the bytes a lock hands out.
-TEST_F(VertexBufferTest, LockHandsOutVertexCountTimesVertexSize) {
-  struct Case {
-    DWORD fvf;
-    DWORD vertexSize;
-  };
-  const Case cases[] = {
-      {D3DFVF_XYZ, 12},
-      {D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE, 28},
-      {D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1, 36},
-      {D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR, 24},
-      {D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX4, 56},
-      {D3DFVF_XYZB2 | D3DFVF_TEX2 | D3DFVF_TEXCOORDSIZE1(0) | D3DFVF_TEXCOORDSIZE4(1), 20 + 4 + 16},
-      {D3DFVF_XYZ | D3DFVF_RESERVED1 | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1, 32},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.fvf);
-    D3DVERTEXBUFFERDESC desc = Describe(c.fvf, 100);
-    IDirect3DVertexBuffer7* buffer = nullptr;
-    ASSERT_EQ(direct3d_->CreateVertexBuffer(&desc, &buffer, 0), D3D_OK);
-    void* data = nullptr;
-    DWORD size = 0;
-    ASSERT_EQ(buffer->Lock(DDLOCK_WAIT, &data, &size), D3D_OK);
-    EXPECT_NE(data, nullptr);
-    EXPECT_EQ(size, 100 * c.vertexSize);
-    std::memset(data, 0xAB, size);  // the whole range is the program's to write
-    EXPECT_EQ(buffer->Unlock(), D3D_OK);
-    EXPECT_EQ(buffer->Release(), 0u);
-  }
-}
+using VertexBufferTest = GeometryFixture;
 
 TEST_F(VertexBufferTest, CreationChecksItsDescription) {
   IDirect3DVertexBuffer7* buffer = nullptr;
-  D3DVERTEXBUFFERDESC noPosition = Describe(D3DFVF_NORMAL | D3DFVF_TEX1, 10);
-  EXPECT_EQ(direct3d_->CreateVertexBuffer(&noPosition, &buffer, 0), D3DERR_INVALIDVERTEXFORMAT);
   D3DVERTEXBUFFERDESC unsized = Describe(D3DFVF_XYZ, 10);
   unsized.dwSize = 0;
   EXPECT_EQ(direct3d_->CreateVertexBuffer(&unsized, &buffer, 0), DDERR_INVALIDPARAMS);
@@ -57,18 +18,16 @@ TEST_F(VertexBufferTest, CreationChecksItsDescription) {
   EXPECT_EQ(direct3d_->CreateVertexBuffer(&tooMany, &buffer, 0), DDERR_INVALIDPARAMS);
   EXPECT_EQ(direct3d_->CreateVertexBuffer(nullptr, &buffer, 0), DDERR_INVALIDPARAMS);
   EXPECT_EQ(buffer, nullptr);
-  EXPECT_EQ(soft::LiveObjectCount("IDirect3DVertexBuffer7"), 0);
+  EXPECT_EQ(soft::LiveObjectCount(soft::VertexBuffer::kKind), 0);
 }
 
-// Locks pair with unlocks; an optimized buffer can no longer be locked; the
-// buffer keeps DirectDraw alive until it is released.
 TEST_F(VertexBufferTest, VertexMemoryThatCannotBeMadeAnswersOutOfMemory) {
   D3DVERTEXBUFFERDESC desc = Describe(D3DFVF_XYZ | D3DFVF_DIFFUSE, 300);
   soft::FailResourceMemory(1);
   auto* buffer = reinterpret_cast<IDirect3DVertexBuffer7*>(&desc);
   EXPECT_EQ(direct3d_->CreateVertexBuffer(&desc, &buffer, 0), DDERR_OUTOFMEMORY);
   EXPECT_EQ(buffer, nullptr);
-  EXPECT_EQ(soft::LiveObjectCount("IDirect3DVertexBuffer7"), 0);
+  EXPECT_EQ(soft::LiveObjectCount(soft::VertexBuffer::kKind), 0);
   EXPECT_EQ(soft::TraceLines().back(),
             "IDirect3D7#1.CreateVertexBuffer(caps=D3DVBCAPS_SYSTEMMEMORY, fvf=D3DFVF_XYZ|D3DFVF_DIFFUSE, "
             "vertices=300, flags=0x0) -> DDERR_OUTOFMEMORY");
@@ -76,7 +35,97 @@ TEST_F(VertexBufferTest, VertexMemoryThatCannotBeMadeAnswersOutOfMemory) {
   EXPECT_EQ(buffer->Release(), 0u);
 }
 
-TEST_F(VertexBufferTest, LockUnlockOptimizeAndLifetime) {
+// What a lock hands out and what stays after it, by the buffer's caps and
+// the lock's flags. Each buffer starts with every byte kOld; the lock's
+// holder then writes kNew over all of it.
+TEST_F(VertexBufferTest, LockFlagsByCaps) {
+  constexpr BYTE kOld = 0x11;
+  constexpr BYTE kNew = 0x22;
+  constexpr BYTE kDiscarded = soft::VertexBuffer::kDiscardedByte;
+  constexpr DWORD kSystem = D3DVBCAPS_SYSTEMMEMORY;
+  constexpr DWORD kDriver = D3DVBCAPS_WRITEONLY;  // the driver places it
+  struct Case {
+    const char* name;
+    DWORD caps;
+    DWORD flags;
+    HRESULT result;
+    BYTE handedOut;  // every byte the lock hands out
+    BYTE afterward;  // every byte after the writes and the unlock
+  };
+  const Case cases[] = {
+      {"plain lock", kSystem, DDLOCK_WAIT | DDLOCK_NOSYSLOCK, D3D_OK, kOld, kNew},
+      {"write-only, no overwrite", kDriver, DDLOCK_WAIT | DDLOCK_WRITEONLY | DDLOCK_NOSYSLOCK | DDLOCK_NOOVERWRITE,
+       D3D_OK, kOld, kNew},
+      {"write-only buffer in system memory", kSystem | D3DVBCAPS_WRITEONLY, DDLOCK_WRITEONLY, D3D_OK, kOld, kNew},
+      {"without waiting", kSystem, DDLOCK_DONOTWAIT, D3D_OK, kOld, kNew},
+      {"discard in driver memory", kDriver, DDLOCK_WRITEONLY | DDLOCK_DISCARDCONTENTS, D3D_OK, kDiscarded, kNew},
+      {"upload into driver memory", kDriver, DDLOCK_NOOVERWRITE | DDLOCK_DISCARDCONTENTS, D3D_OK, kDiscarded, kNew},
+      {"discard in system memory keeps the vertices", kSystem, DDLOCK_WRITEONLY | DDLOCK_DISCARDCONTENTS, D3D_OK,
+       kOld, kNew},
+      {"read-only drops what is written", kSystem, DDLOCK_WAIT | DDLOCK_READONLY | DDLOCK_NOSYSLOCK, D3D_OK, kOld,
+       kOld},
+      {"read-only in driver memory", kDriver, DDLOCK_READONLY | DDLOCK_NOOVERWRITE, D3D_OK, kOld, kOld},
+      {"read-only and write-only", kSystem, DDLOCK_READONLY | DDLOCK_WRITEONLY, DDERR_INVALIDPARAMS, 0, kOld},
+      {"read-only and discard", kDriver, DDLOCK_READONLY | DDLOCK_DISCARDCONTENTS, DDERR_INVALIDPARAMS, 0, kOld},
+      {"an event", kSystem, DDLOCK_EVENT, DDERR_INVALIDPARAMS, 0, kOld},
+      {"a bit of no lock flag", kSystem, 0x100, DDERR_INVALIDPARAMS, 0, kOld},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IDirect3DVertexBuffer7* buffer = MakeBuffer(D3DFVF_XYZ, 4, c.caps);
+    ASSERT_NE(buffer, nullptr);
+    const std::vector<BYTE> old(48, kOld);
+    ASSERT_TRUE(Fill(buffer, old.data(), old.size()));
+
+    void* data = nullptr;
+    DWORD size = 0;
+    ASSERT_EQ(buffer->Lock(c.flags, &data, &size), c.result);
+    if (c.result == D3D_OK) {
+      EXPECT_EQ(soft::VertexBuffer::From(buffer)->lockFlags(), c.flags);
+      auto* bytes = static_cast<BYTE*>(data);
+      EXPECT_TRUE(std::all_of(bytes, bytes + size, [&](BYTE b) { return b == c.handedOut; }));
+      std::memset(bytes, kNew, size);
+      ASSERT_EQ(buffer->Unlock(), D3D_OK);
+    } else {
+      EXPECT_EQ(data, nullptr);
+      EXPECT_FALSE(soft::VertexBuffer::From(buffer)->locked());
+    }
+    EXPECT_EQ(Contents(buffer), std::vector<BYTE>(48, c.afterward));
+  }
+}
+
+TEST_F(VertexBufferTest, LocksPairWithUnlocks) {
+  IDirect3DVertexBuffer7* buffer = MakeBuffer(D3DFVF_XYZ | D3DFVF_DIFFUSE, 4);
+  ASSERT_NE(buffer, nullptr);
+  soft::ClearTrace();
+  void* data = nullptr;
+  EXPECT_EQ(buffer->Unlock(), D3DERR_VERTEXBUFFERUNLOCKFAILED);
+  EXPECT_EQ(buffer->Lock(DDLOCK_WAIT, nullptr, nullptr), DDERR_INVALIDPARAMS);
+  ASSERT_EQ(buffer->Lock(DDLOCK_WAIT | DDLOCK_WRITEONLY, &data, nullptr), D3D_OK);
+  void* again = nullptr;
+  EXPECT_EQ(buffer->Lock(DDLOCK_WAIT, &again, nullptr), DDERR_SURFACEBUSY);
+  EXPECT_EQ(again, nullptr);
+  static_cast<float*>(data)[0] = 5.0f;  // the first lock still holds
+  ASSERT_EQ(buffer->Unlock(), D3D_OK);
+  ASSERT_EQ(buffer->Lock(DDLOCK_WAIT | DDLOCK_READONLY, &again, nullptr), D3D_OK);
+  EXPECT_EQ(again, data);
+  EXPECT_EQ(static_cast<float*>(again)[0], 5.0f);
+  ASSERT_EQ(buffer->Unlock(), D3D_OK);
+  const std::vector<std::string> expected = {
+      "IDirect3DVertexBuffer7#1.Unlock() -> D3DERR_VERTEXBUFFERUNLOCKFAILED",
+      "IDirect3DVertexBuffer7#1.Lock(flags=DDLOCK_WAIT) -> DDERR_INVALIDPARAMS",
+      "IDirect3DVertexBuffer7#1.Lock(flags=DDLOCK_WRITEONLY|DDLOCK_WAIT, size=64) -> D3D_OK",
+      "IDirect3DVertexBuffer7#1.Lock(flags=DDLOCK_WAIT) -> DDERR_SURFACEBUSY",
+      "IDirect3DVertexBuffer7#1.Unlock() -> D3D_OK",
+      "IDirect3DVertexBuffer7#1.Lock(flags=DDLOCK_READONLY|DDLOCK_WAIT, size=64) -> D3D_OK",
+      "IDirect3DVertexBuffer7#1.Unlock() -> D3D_OK",
+  };
+  EXPECT_EQ(soft::TraceLines(), expected);
+}
+
+// An optimized buffer can no longer be locked; the buffer keeps DirectDraw
+// alive until it is released.
+TEST_F(VertexBufferTest, OptimizeDescriptionAndLifetime) {
   IDirect3DDevice7* device = MakeDevice(MakeTarget());
   ASSERT_NE(device, nullptr);
   D3DVERTEXBUFFERDESC desc = Describe(D3DFVF_XYZ | D3DFVF_DIFFUSE, 4, D3DVBCAPS_WRITEONLY);
@@ -88,22 +137,16 @@ TEST_F(VertexBufferTest, LockUnlockOptimizeAndLifetime) {
             "flags=0x0, buffer=IDirect3DVertexBuffer7#1) -> D3D_OK");
 
   void* data = nullptr;
-  EXPECT_EQ(buffer->Unlock(), D3DERR_VERTEXBUFFERUNLOCKFAILED);
-  ASSERT_EQ(buffer->Lock(DDLOCK_WAIT | DDLOCK_WRITEONLY, &data, nullptr), D3D_OK);
-  void* again = nullptr;
-  EXPECT_EQ(buffer->Lock(DDLOCK_WAIT, &again, nullptr), D3DERR_VERTEXBUFFERLOCKED);
-  static_cast<float*>(data)[0] = 5.0f;
+  ASSERT_EQ(buffer->Lock(DDLOCK_WAIT, &data, nullptr), D3D_OK);
   EXPECT_EQ(buffer->Optimize(device, 0), D3DERR_VERTEXBUFFERLOCKED);
-  ASSERT_EQ(buffer->Unlock(), D3D_OK);
-  ASSERT_EQ(buffer->Lock(DDLOCK_WAIT | DDLOCK_READONLY, &again, nullptr), D3D_OK);
-  EXPECT_EQ(again, data);
-  EXPECT_EQ(static_cast<float*>(again)[0], 5.0f);
   ASSERT_EQ(buffer->Unlock(), D3D_OK);
 
   D3DVERTEXBUFFERDESC read{};
   read.dwSize = sizeof read;
   ASSERT_EQ(buffer->GetVertexBufferDesc(&read), D3D_OK);
   EXPECT_EQ(std::memcmp(&read, &desc, sizeof read), 0);
+  D3DVERTEXBUFFERDESC unsized{};
+  EXPECT_EQ(buffer->GetVertexBufferDesc(&unsized), DDERR_INVALIDPARAMS);
 
   EXPECT_EQ(buffer->Optimize(nullptr, 0), DDERR_INVALIDPARAMS);
   EXPECT_EQ(buffer->Optimize(device, 0), D3D_OK);

@@ -212,7 +212,7 @@ HRESULT Device3D::Version7::GetLightEnable(DWORD index, BOOL* enabled) {
   return owner_.GetLightEnable(index, enabled);
 }
 
-// Not yet supported by the platform. Drawing waits for the rasterizer.
+// Not yet supported by the platform.
 
 HRESULT Device3D::Version7::SetRenderTarget(LPDIRECTDRAWSURFACE7, DWORD) {
   return NotYetSupported(kInterfaceName, owner_.id(), "SetRenderTarget");
@@ -222,13 +222,6 @@ HRESULT Device3D::Version7::BeginStateBlock() {
 }
 HRESULT Device3D::Version7::EndStateBlock(LPDWORD) {
   return NotYetSupported(kInterfaceName, owner_.id(), "EndStateBlock");
-}
-HRESULT Device3D::Version7::DrawPrimitive(D3DPRIMITIVETYPE, DWORD, LPVOID, DWORD, DWORD) {
-  return NotYetSupported(kInterfaceName, owner_.id(), "DrawPrimitive");
-}
-HRESULT Device3D::Version7::DrawIndexedPrimitive(D3DPRIMITIVETYPE, DWORD, LPVOID, DWORD, LPWORD, DWORD,
-                                                 DWORD) {
-  return NotYetSupported(kInterfaceName, owner_.id(), "DrawIndexedPrimitive");
 }
 HRESULT Device3D::Version7::SetClipStatus(LPD3DCLIPSTATUS) {
   return NotYetSupported(kInterfaceName, owner_.id(), "SetClipStatus");
@@ -243,13 +236,6 @@ HRESULT Device3D::Version7::DrawPrimitiveStrided(D3DPRIMITIVETYPE, DWORD, LPD3DD
 HRESULT Device3D::Version7::DrawIndexedPrimitiveStrided(D3DPRIMITIVETYPE, DWORD, LPD3DDRAWPRIMITIVESTRIDEDDATA,
                                                         DWORD, LPWORD, DWORD, DWORD) {
   return NotYetSupported(kInterfaceName, owner_.id(), "DrawIndexedPrimitiveStrided");
-}
-HRESULT Device3D::Version7::DrawPrimitiveVB(D3DPRIMITIVETYPE, LPDIRECT3DVERTEXBUFFER7, DWORD, DWORD, DWORD) {
-  return NotYetSupported(kInterfaceName, owner_.id(), "DrawPrimitiveVB");
-}
-HRESULT Device3D::Version7::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE, LPDIRECT3DVERTEXBUFFER7, DWORD, DWORD,
-                                                   LPWORD, DWORD, DWORD) {
-  return NotYetSupported(kInterfaceName, owner_.id(), "DrawIndexedPrimitiveVB");
 }
 HRESULT Device3D::Version7::ComputeSphereVisibility(LPD3DVECTOR, LPD3DVALUE, DWORD, DWORD, LPDWORD) {
   return NotYetSupported(kInterfaceName, owner_.id(), "ComputeSphereVisibility");

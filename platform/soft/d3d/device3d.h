@@ -25,8 +25,10 @@ namespace soft {
 
 class DirectDraw;
 class Surface;
+class VertexBuffer;
 
 struct DeviceSpec3D;
+struct DrawRecord;
 
 class Device3D final : public ComObject {
  public:
@@ -82,6 +84,23 @@ class Device3D final : public ComObject {
   HRESULT GetLight(DWORD index, LPD3DLIGHT7 light);
   HRESULT LightEnable(DWORD index, BOOL enable);
   HRESULT GetLightEnable(DWORD index, BOOL* enabled);
+  // device3d_draw.cpp
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertices, DWORD vertexCount, DWORD flags);
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertices, DWORD vertexCount,
+                               LPWORD indices, DWORD indexCount, DWORD flags);
+  HRESULT DrawPrimitiveVB(D3DPRIMITIVETYPE type, LPDIRECT3DVERTEXBUFFER7 buffer, DWORD startVertex,
+                          DWORD vertexCount, DWORD flags);
+  HRESULT DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, LPDIRECT3DVERTEXBUFFER7 buffer, DWORD startVertex,
+                                 DWORD vertexCount, LPWORD indices, DWORD indexCount, DWORD flags);
+  // The range of a buffer a draw reads, and whether it can be read now.
+  HRESULT CheckSource(const VertexBuffer& source, DWORD startVertex, DWORD vertexCount) const;
+  // Whether the device can draw now: in a scene, on a target not lost.
+  HRESULT CheckScene() const;
+  // What every draw does once it was checked: copy what it draws from into
+  // its record, rasterize it, keep the record.
+  HRESULT Draw(DrawRecord& draw, const BYTE* vertices, const WORD* indices);
+  // The renderer's entry point: every accepted draw ends here.
+  void Rasterize(const DrawRecord& draw);
 
   class Version7 final : public IDirect3DDevice7 {
    public:

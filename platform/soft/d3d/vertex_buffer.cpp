@@ -1,8 +1,15 @@
 #include "platform/soft/d3d/vertex_buffer.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/d3d/device3d.h"
+#include "platform/soft/d3d/vertex_transform.h"
 #include "platform/soft/ddraw/ddraw_object.h"
+#include "platform/soft/names/d3d_names.h"
 #include "platform/soft/names/ddraw_names.h"
 #include "platform/soft/names/readable.h"
 
@@ -11,38 +18,40 @@ namespace {
 
 constexpr const char* kInterfaceName = VertexBuffer::kKind;
 
-// Floats in texture coordinate set `index`, from its two size bits.
-DWORD TextureCoordinateFloats(DWORD fvf, DWORD index) {
-  switch ((fvf >> (16 + 2 * index)) & 3) {
-    case D3DFVF_TEXTUREFORMAT1: return 1;
-    case D3DFVF_TEXTUREFORMAT3: return 3;
-    case D3DFVF_TEXTUREFORMAT4: return 4;
-    default: return 2;  // D3DFVF_TEXTUREFORMAT2
-  }
+constexpr DWORD kLockFlags = DDLOCK_WAIT | DDLOCK_DONOTWAIT | DDLOCK_READONLY | DDLOCK_WRITEONLY |
+                             DDLOCK_NOSYSLOCK | DDLOCK_NOOVERWRITE | DDLOCK_DISCARDCONTENTS;
+constexpr DWORD kVertexOperations = D3DVOP_TRANSFORM | D3DVOP_LIGHT | D3DVOP_CLIP | D3DVOP_EXTENTS;
+
+bool LockFlagsContradict(DWORD flags) {
+  return (flags & DDLOCK_READONLY) != 0 && (flags & (DDLOCK_WRITEONLY | DDLOCK_DISCARDCONTENTS)) != 0;
+}
+
+// Copies one component of each vertex where both layouts have it.
+void CopyComponent(const BYTE* source, DWORD sourceStride, DWORD sourceOffset, BYTE* destination,
+                   DWORD destinationStride, DWORD destinationOffset, DWORD bytes, DWORD count) {
+  if (sourceOffset == kAbsent || destinationOffset == kAbsent || bytes == 0) return;
+  for (DWORD i = 0; i < count; ++i)
+    std::memcpy(destination + std::size_t{i} * destinationStride + destinationOffset,
+                source + std::size_t{i} * sourceStride + sourceOffset, bytes);
+}
+
+// What ProcessVertices carries over unchanged: every component but the
+// position that both formats have; texture sets as far as both have floats.
+void CopyVertexData(const VertexLayout& from, const BYTE* source, const VertexLayout& to, BYTE* destination,
+                    DWORD count) {
+  auto copy = [&](DWORD sourceOffset, DWORD destinationOffset, DWORD bytes) {
+    CopyComponent(source, from.stride, sourceOffset, destination, to.stride, destinationOffset, bytes, count);
+  };
+  copy(from.normal, to.normal, 12);
+  copy(from.reserved, to.reserved, 4);
+  copy(from.diffuse, to.diffuse, 4);
+  copy(from.specular, to.specular, 4);
+  for (DWORD set = 0; set < std::min(from.textureSets, to.textureSets); ++set)
+    copy(from.textureOffset[set], to.textureOffset[set],
+         4 * std::min(from.textureFloats[set], to.textureFloats[set]));
 }
 
 }  // namespace
-
-DWORD VertexSize(DWORD fvf) {
-  DWORD size = 0;
-  switch (fvf & D3DFVF_POSITION_MASK) {
-    case D3DFVF_XYZ: size = 12; break;
-    case D3DFVF_XYZRHW: size = 16; break;
-    case D3DFVF_XYZB1: size = 16; break;
-    case D3DFVF_XYZB2: size = 20; break;
-    case D3DFVF_XYZB3: size = 24; break;
-    case D3DFVF_XYZB4: size = 28; break;
-    case D3DFVF_XYZB5: size = 32; break;
-    default: return 0;
-  }
-  if (fvf & D3DFVF_NORMAL) size += 12;
-  if (fvf & D3DFVF_RESERVED1) size += 4;
-  if (fvf & D3DFVF_DIFFUSE) size += 4;
-  if (fvf & D3DFVF_SPECULAR) size += 4;
-  const DWORD sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
-  for (DWORD set = 0; set < sets && set < 8; ++set) size += 4 * TextureCoordinateFloats(fvf, set);
-  return size;
-}
 
 VertexBuffer* VertexBuffer::From(const void* interfacePointer) {
   return ObjectBehind<VertexBuffer>(interfacePointer);
@@ -52,7 +61,7 @@ VertexBuffer::VertexBuffer(DirectDraw& directDraw, const D3DVERTEXBUFFERDESC& de
     : ComObject(kKind),
       directDraw_(directDraw),
       desc_(desc),
-      vertexSize_(VertexSize(desc.dwFVF)),
+      layout_(LayoutOf(desc.dwFVF)),
       memory_(std::move(memory)) {
   desc_.dwCaps &= ~DWORD{D3DVBCAPS_OPTIMIZED};
   RegisterInterface(&version7_, kInterfaceName);
@@ -66,14 +75,21 @@ IUnknown* VertexBuffer::InterfaceFor(REFIID iid) {
   return nullptr;
 }
 
+// A second lock is refused as DirectDraw refuses locking a locked surface.
 HRESULT VertexBuffer::Lock(DWORD flags, LPVOID* data, LPDWORD size) {
   Call call(kInterfaceName, id(), "Lock");
   call.Arg("flags", FlagsText(flags, LockFlags()));
   SOFT_RETURN_IF_FAULTED(call);
-  if (data == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (data == nullptr || (flags & ~kLockFlags) != 0 || LockFlagsContradict(flags))
+    return call.Return(DDERR_INVALIDPARAMS);
   if (optimized()) return call.Return(D3DERR_VERTEXBUFFEROPTIMIZED);
-  if (locked_) return call.Return(D3DERR_VERTEXBUFFERLOCKED);
+  if (locked_) return call.Return(DDERR_SURFACEBUSY);
+  if ((flags & DDLOCK_READONLY) != 0 && !TryAllocating([&] { readOnlyCopy_ = memory_; }))
+    return call.Return(DDERR_OUTOFMEMORY);
+  if ((flags & DDLOCK_DISCARDCONTENTS) != 0 && (desc_.dwCaps & D3DVBCAPS_SYSTEMMEMORY) == 0)
+    std::fill(memory_.begin(), memory_.end(), kDiscardedByte);
   locked_ = true;
+  lockFlags_ = flags;
   *data = memory_.data();
   if (size != nullptr) *size = static_cast<DWORD>(memory_.size());
   call.Arg("size", Decimal(static_cast<long long>(memory_.size())));
@@ -84,6 +100,10 @@ HRESULT VertexBuffer::Unlock() {
   Call call(kInterfaceName, id(), "Unlock");
   SOFT_RETURN_IF_FAULTED(call);
   if (!locked_) return call.Return(D3DERR_VERTEXBUFFERUNLOCKFAILED);
+  if (lockFlags_ & DDLOCK_READONLY) {
+    std::copy(readOnlyCopy_.begin(), readOnlyCopy_.end(), memory_.begin());
+    readOnlyCopy_ = {};
+  }
   locked_ = false;
   return call.Return(D3D_OK);
 }
@@ -97,8 +117,8 @@ HRESULT VertexBuffer::GetVertexBufferDesc(LPD3DVERTEXBUFFERDESC desc) {
   return call.Return(D3D_OK);
 }
 
-// An optimized buffer is the driver's: it can be drawn from but no longer
-// locked or optimized again.
+// An optimized buffer is the driver's: it can be drawn from and processed
+// from but no longer locked, written by ProcessVertices or optimized again.
 HRESULT VertexBuffer::Optimize(LPDIRECT3DDEVICE7 device, DWORD flags) {
   Call call(kInterfaceName, id(), "Optimize");
   call.Arg("device", ObjectText(device)).Arg("flags", Hex(flags));
@@ -107,6 +127,44 @@ HRESULT VertexBuffer::Optimize(LPDIRECT3DDEVICE7 device, DWORD flags) {
   if (locked_) return call.Return(D3DERR_VERTEXBUFFERLOCKED);
   if (optimized()) return call.Return(D3DERR_VERTEXBUFFEROPTIMIZED);
   desc_.dwCaps |= D3DVBCAPS_OPTIMIZED;
+  return call.Return(D3D_OK);
+}
+
+// This buffer is the destination: its format must carry screen positions
+// (D3DFVF_XYZRHW) and the source's must not. D3DVOP_LIGHT is taken and not
+// yet computed: lighting comes with the renderer's vertex stage; until then
+// the colours are copied like the rest of the vertex data.
+HRESULT VertexBuffer::ProcessVertices(DWORD operations, DWORD destIndex, DWORD count,
+                                      LPDIRECT3DVERTEXBUFFER7 source, DWORD sourceIndex,
+                                      LPDIRECT3DDEVICE7 device, DWORD flags) {
+  Call call(kInterfaceName, id(), "ProcessVertices");
+  call.Arg("operations", FlagsText(operations, VertexOperationFlags()))
+      .Arg("destIndex", Decimal(destIndex))
+      .Arg("count", Decimal(count))
+      .Arg("source", ObjectText(source))
+      .Arg("sourceIndex", Decimal(sourceIndex))
+      .Arg("device", ObjectText(device))
+      .Arg("flags", FlagsText(flags, ProcessVerticesFlags()));
+  SOFT_RETURN_IF_FAULTED(call);
+  VertexBuffer* from = From(source);
+  Device3D* processor = Device3D::From(device);
+  if (from == nullptr || processor == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if ((operations & D3DVOP_TRANSFORM) == 0 || (operations & ~kVertexOperations) != 0 ||
+      (flags & ~DWORD{D3DPV_DONOTCOPYDATA}) != 0)
+    return call.Return(DDERR_INVALIDPARAMS);
+  if (!layout_.transformed() || from->layout_.transformed()) return call.Return(D3DERR_INVALIDVERTEXFORMAT);
+  // Clip codes need the room a buffer made with D3DVBCAPS_DONOTCLIP went without.
+  if ((operations & D3DVOP_CLIP) != 0 && (desc_.dwCaps & D3DVBCAPS_DONOTCLIP) != 0)
+    return call.Return(DDERR_INVALIDPARAMS);
+  if (uint64_t{sourceIndex} + count > from->vertexCount() || uint64_t{destIndex} + count > vertexCount())
+    return call.Return(DDERR_INVALIDPARAMS);
+  if (locked_ || from->locked_) return call.Return(D3DERR_VERTEXBUFFERLOCKED);
+  if (optimized()) return call.Return(D3DERR_VERTEXBUFFEROPTIMIZED);
+
+  const BYTE* input = from->vertex(sourceIndex);
+  BYTE* output = memory_.data() + std::size_t{destIndex} * layout_.stride;
+  TransformToScreen(processor->state(), from->layout_, input, layout_, output, count);
+  if ((flags & D3DPV_DONOTCOPYDATA) == 0) CopyVertexData(from->layout_, input, layout_, output, count);
   return call.Return(D3D_OK);
 }
 
@@ -127,14 +185,15 @@ HRESULT VertexBuffer::Version7::GetVertexBufferDesc(LPD3DVERTEXBUFFERDESC desc) 
 HRESULT VertexBuffer::Version7::Optimize(LPDIRECT3DDEVICE7 device, DWORD flags) {
   return owner_.Optimize(device, flags);
 }
-
-// Not yet supported by the platform: transforming vertices waits for the
-// drawing pipeline.
-
-HRESULT VertexBuffer::Version7::ProcessVertices(DWORD, DWORD, DWORD, LPDIRECT3DVERTEXBUFFER7, DWORD,
-                                                LPDIRECT3DDEVICE7, DWORD) {
-  return NotYetSupported(kInterfaceName, owner_.id(), "ProcessVertices");
+HRESULT VertexBuffer::Version7::ProcessVertices(DWORD operations, DWORD destIndex, DWORD count,
+                                                LPDIRECT3DVERTEXBUFFER7 source, DWORD sourceIndex,
+                                                LPDIRECT3DDEVICE7 device, DWORD flags) {
+  return owner_.ProcessVertices(operations, destIndex, count, source, sourceIndex, device, flags);
 }
+
+// Not yet supported by the platform: the library gives its vertices in
+// buffers, never by strides.
+
 HRESULT VertexBuffer::Version7::ProcessVerticesStrided(DWORD, DWORD, DWORD, LPD3DDRAWPRIMITIVESTRIDEDDATA, DWORD,
                                                        LPDIRECT3DDEVICE7, DWORD) {
   return NotYetSupported(kInterfaceName, owner_.id(), "ProcessVerticesStrided");

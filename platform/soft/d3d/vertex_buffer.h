@@ -1,23 +1,33 @@
 // IDirect3DVertexBuffer7: vertices of one flexible vertex format in memory
-// the program locks to fill, made by IDirect3D7::CreateVertexBuffer.
+// the program locks to fill, made by IDirect3D7::CreateVertexBuffer, and
+// ProcessVertices, which writes screen positions of another buffer's
+// vertices into this one.
 //
 // Reference rules, as Direct3D 7 keeps them: a vertex buffer holds a
 // reference on the DirectDraw object it was made from, so DirectDraw lives
 // until its last vertex buffer is gone.
+//
+// Lock flags as the platform honours them:
+//  - DDLOCK_READONLY: what the program writes during the lock is dropped at
+//    Unlock, so a write through a read-only lock shows;
+//  - DDLOCK_DISCARDCONTENTS: a buffer the driver places (no
+//    D3DVBCAPS_SYSTEMMEMORY) hands out fresh memory whose bytes are all
+//    kDiscardedByte, as a driver may; system memory keeps its vertices;
+//  - DDLOCK_WRITEONLY, NOOVERWRITE, WAIT, DONOTWAIT, NOSYSLOCK: recorded;
+//    drawing is done when the draw call returns, so no buffer is ever busy;
+//  - READONLY with WRITEONLY or DISCARDCONTENTS contradicts itself, and any
+//    other bit (DDLOCK_EVENT among them) is not a vertex buffer's: refused.
 #pragma once
 
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/soft/core/com_object.h"
+#include "platform/soft/d3d/vertex_format.h"
 
 namespace soft {
 
 class DirectDraw;
-
-// Bytes one vertex of a flexible vertex format takes, or 0 when the format
-// names no position (such a format describes no vertex).
-DWORD VertexSize(DWORD fvf);
 
 class VertexBuffer final : public ComObject {
  public:
@@ -31,11 +41,18 @@ class VertexBuffer final : public ComObject {
 
   IDirect3DVertexBuffer7* version7() { return &version7_; }
 
+  static constexpr BYTE kDiscardedByte = 0xDD;
+
   DWORD fvf() const { return desc_.dwFVF; }
+  DWORD caps() const { return desc_.dwCaps; }
+  const VertexLayout& layout() const { return layout_; }
   DWORD vertexCount() const { return desc_.dwNumVertices; }
-  DWORD vertexSize() const { return vertexSize_; }
+  DWORD vertexSize() const { return layout_.stride; }
   const BYTE* vertices() const { return memory_.data(); }
+  const BYTE* vertex(DWORD index) const { return memory_.data() + std::size_t{index} * layout_.stride; }
   bool locked() const { return locked_; }
+  // The flags of the lock held now, or of the last one.
+  DWORD lockFlags() const { return lockFlags_; }
   bool optimized() const { return (desc_.dwCaps & D3DVBCAPS_OPTIMIZED) != 0; }
 
  private:
@@ -46,6 +63,8 @@ class VertexBuffer final : public ComObject {
   HRESULT Unlock();
   HRESULT GetVertexBufferDesc(LPD3DVERTEXBUFFERDESC desc);
   HRESULT Optimize(LPDIRECT3DDEVICE7 device, DWORD flags);
+  HRESULT ProcessVertices(DWORD operations, DWORD destIndex, DWORD count, LPDIRECT3DVERTEXBUFFER7 source,
+                          DWORD sourceIndex, LPDIRECT3DDEVICE7 device, DWORD flags);
 
   class Version7 final : public IDirect3DVertexBuffer7 {
    public:
@@ -70,9 +89,12 @@ class VertexBuffer final : public ComObject {
 
   DirectDraw& directDraw_;
   D3DVERTEXBUFFERDESC desc_;
-  DWORD vertexSize_;
+  VertexLayout layout_;
   std::vector<BYTE> memory_;
   bool locked_ = false;
+  DWORD lockFlags_ = 0;
+  // The vertices as a read-only lock found them, put back at Unlock.
+  std::vector<BYTE> readOnlyCopy_;
 
   Version7 version7_{*this};
 };

@@ -47,6 +47,15 @@ constexpr FlagName kFvfComponents[] = {
     {SOFT_NAMED(D3DFVF_SPECULAR)},
 };
 
+// The size bits of texture coordinate set 0; set n has them n * 2 bits higher.
+constexpr FlagName kFvfTextureSizes[] = {
+    {D3DFVF_TEXCOORDSIZE1(0), "D3DFVF_TEXCOORDSIZE1"},
+    {D3DFVF_TEXCOORDSIZE3(0), "D3DFVF_TEXCOORDSIZE3"},
+    {D3DFVF_TEXCOORDSIZE4(0), "D3DFVF_TEXCOORDSIZE4"},
+};
+constexpr DWORD kFvfTextureSizeShift = 16;
+constexpr DWORD kFvfTextureSets = 8;
+
 constexpr FlagName kFvfTextureCounts[] = {
     {SOFT_NAMED(D3DFVF_TEX1)}, {SOFT_NAMED(D3DFVF_TEX2)}, {SOFT_NAMED(D3DFVF_TEX3)}, {SOFT_NAMED(D3DFVF_TEX4)},
     {SOFT_NAMED(D3DFVF_TEX5)}, {SOFT_NAMED(D3DFVF_TEX6)}, {SOFT_NAMED(D3DFVF_TEX7)}, {SOFT_NAMED(D3DFVF_TEX8)},
@@ -91,6 +100,13 @@ FlagTable VertexOperationFlags() {
   return kNames;
 }
 
+FlagTable ProcessVerticesFlags() {
+  static constexpr FlagName kNames[] = {
+      {SOFT_NAMED(D3DPV_DONOTCOPYDATA)},
+  };
+  return kNames;
+}
+
 FlagTable DrawPrimitiveFlags() {
   static constexpr FlagName kNames[] = {
       {SOFT_NAMED(D3DDP_WAIT)},
@@ -122,6 +138,14 @@ std::string FvfText(DWORD fvf) {
   if (const char* count = FindName(kFvfTextureCounts, fvf & D3DFVF_TEXCOUNT_MASK)) {
     add(count);
     left &= ~DWORD{D3DFVF_TEXCOUNT_MASK};
+  }
+  for (DWORD set = 0; set < kFvfTextureSets; ++set) {
+    const DWORD shift = 2 * set;
+    const DWORD bits = (fvf >> shift) & (DWORD{3} << kFvfTextureSizeShift);
+    if (const char* size = FindName(kFvfTextureSizes, bits)) {
+      add((std::string(size) + "(" + std::to_string(set) + ")").c_str());
+      left &= ~(bits << shift);
+    }
   }
   if (left != 0) add(Hex(left).c_str());
   return text;

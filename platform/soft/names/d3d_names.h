@@ -23,11 +23,13 @@ std::string LightTypeText(DWORD type);
 FlagTable ClearFlags();             // D3DCLEAR_*: TARGET, ZBUFFER, STENCIL
 FlagTable VertexBufferCapsFlags();  // D3DVBCAPS_*
 FlagTable VertexOperationFlags();   // D3DVOP_*
+FlagTable ProcessVerticesFlags();   // D3DPV_*
 FlagTable DrawPrimitiveFlags();     // D3DDP_*
 
 // A flexible vertex format: its position kind, then the components, then
-// the number of texture coordinate sets ("D3DFVF_XYZ|D3DFVF_NORMAL|D3DFVF_TEX1");
-// bits of no component (texture coordinate sizes among them) in hex.
+// the number of texture coordinate sets, then the sets of other than two
+// floats ("D3DFVF_XYZ|D3DFVF_NORMAL|D3DFVF_TEX2|D3DFVF_TEXCOORDSIZE3(1)");
+// bits of no component in hex.
 std::string FvfText(DWORD fvf);
 
 }  // namespace soft

@@ -1,0 +1,223 @@
+// The 3D device's draw calls: DrawPrimitive, DrawIndexedPrimitive and their
+// vertex buffer forms, checked as Direct3D 7 checks them, recorded for tests
+// (DrawRecords of control.h) and handed to the renderer.
+//
+// Refused, in this order, before anything of the draw is read or made:
+//  - a null vertex, index or buffer pointer, a buffer that is no vertex
+//    buffer, a primitive type that is none, flags that are no D3DDP_ flags:
+//    DDERR_INVALIDPARAMS;
+//  - a vertex format Direct3D refuses: D3DERR_INVALIDVERTEXFORMAT;
+//  - more than D3DMAXNUMVERTICES vertices or D3DMAXNUMPRIMITIVES primitives,
+//    vertices past the end of the buffer, an index not below the vertex
+//    count: DDERR_INVALIDPARAMS;
+//  - a locked buffer: D3DERR_VERTEXBUFFERLOCKED;
+//  - a draw outside BeginScene and EndScene: D3DERR_SCENE_NOT_IN_SCENE;
+//  - a lost render target: DDERR_SURFACELOST.
+// Counts that do not make whole primitives are taken as Direct3D 7 takes
+// them: what is left over draws nothing (seven indices of a triangle list
+// draw two triangles), and a draw of no whole primitive succeeds and draws
+// nothing. Indices count from the start vertex of a buffer draw.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/soft/control.h"
+#include "platform/soft/core/allocation.h"
+#include "platform/soft/core/call.h"
+#include "platform/soft/d3d/device3d.h"
+#include "platform/soft/d3d/draw_records.h"
+#include "platform/soft/d3d/vertex_buffer.h"
+#include "platform/soft/ddraw/surface.h"
+#include "platform/soft/names/d3d_names.h"
+#include "platform/soft/names/readable.h"
+
+namespace soft {
+namespace {
+
+constexpr const char* kInterfaceName = Device3D::kKind;
+
+constexpr DWORD kDrawFlags =
+    D3DDP_WAIT | D3DDP_OUTOFORDER | D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT;
+
+// Whole primitives that `count` vertices or indices make; none for a type
+// that is no primitive type.
+std::optional<DWORD> CountPrimitives(D3DPRIMITIVETYPE type, DWORD count) {
+  switch (type) {
+    case D3DPT_POINTLIST: return count;
+    case D3DPT_LINELIST: return count / 2;
+    case D3DPT_LINESTRIP: return count >= 2 ? count - 1 : 0;
+    case D3DPT_TRIANGLELIST: return count / 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return count >= 3 ? count - 2 : 0;
+    default: return std::nullopt;
+  }
+}
+
+DrawRecord Describe(std::string_view method, D3DPRIMITIVETYPE type, DWORD fvf, DWORD vertexCount,
+                    DWORD indexCount, DWORD flags) {
+  DrawRecord draw;
+  draw.method = method;
+  draw.type = type;
+  draw.fvf = fvf;
+  draw.vertexCount = vertexCount;
+  draw.indexCount = indexCount;
+  draw.flags = flags;
+  return draw;
+}
+
+// The type, flags, format and counts of a draw; sets its stride and
+// primitive count.
+HRESULT CheckShape(DrawRecord& draw) {
+  const std::optional<DWORD> primitives =
+      CountPrimitives(draw.type, draw.indexCount != 0 ? draw.indexCount : draw.vertexCount);
+  if (!primitives || (draw.flags & ~kDrawFlags) != 0) return DDERR_INVALIDPARAMS;
+  draw.stride = VertexSize(draw.fvf);
+  if (draw.stride == 0) return D3DERR_INVALIDVERTEXFORMAT;
+  if (draw.vertexCount > D3DMAXNUMVERTICES || *primitives > D3DMAXNUMPRIMITIVES) return DDERR_INVALIDPARAMS;
+  draw.primitiveCount = *primitives;
+  return D3D_OK;
+}
+
+HRESULT CheckIndices(const WORD* indices, DWORD indexCount, DWORD vertexCount) {
+  for (DWORD i = 0; i < indexCount; ++i)
+    if (indices[i] >= vertexCount) return DDERR_INVALIDPARAMS;
+  return D3D_OK;
+}
+
+void AddShapeArgs(Call& call, D3DPRIMITIVETYPE type, DWORD vertexCount) {
+  call.Arg("type", PrimitiveTypeText(type)).Arg("vertices", Decimal(vertexCount));
+}
+
+}  // namespace
+
+HRESULT Device3D::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertices, DWORD vertexCount,
+                                DWORD flags) {
+  Call call(kInterfaceName, id(), "DrawPrimitive");
+  AddShapeArgs(call, type, vertexCount);
+  call.Arg("fvf", FvfText(fvf)).Arg("flags", FlagsText(flags, DrawPrimitiveFlags()));
+  SOFT_RETURN_IF_FAULTED(call);
+  if (vertices == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  DrawRecord draw = Describe("DrawPrimitive", type, fvf, vertexCount, 0, flags);
+  HRESULT result = CheckShape(draw);
+  if (SUCCEEDED(result)) result = CheckScene();
+  if (SUCCEEDED(result)) result = Draw(draw, static_cast<const BYTE*>(vertices), nullptr);
+  if (SUCCEEDED(result)) call.Arg("primitives", Decimal(draw.primitiveCount));
+  return call.Return(result);
+}
+
+HRESULT Device3D::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertices, DWORD vertexCount,
+                                       LPWORD indices, DWORD indexCount, DWORD flags) {
+  Call call(kInterfaceName, id(), "DrawIndexedPrimitive");
+  AddShapeArgs(call, type, vertexCount);
+  call.Arg("indices", Decimal(indexCount))
+      .Arg("fvf", FvfText(fvf))
+      .Arg("flags", FlagsText(flags, DrawPrimitiveFlags()));
+  SOFT_RETURN_IF_FAULTED(call);
+  if (vertices == nullptr || indices == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  DrawRecord draw = Describe("DrawIndexedPrimitive", type, fvf, vertexCount, indexCount, flags);
+  HRESULT result = CheckShape(draw);
+  if (SUCCEEDED(result)) result = CheckIndices(indices, indexCount, vertexCount);
+  if (SUCCEEDED(result)) result = CheckScene();
+  if (SUCCEEDED(result)) result = Draw(draw, static_cast<const BYTE*>(vertices), indices);
+  if (SUCCEEDED(result)) call.Arg("primitives", Decimal(draw.primitiveCount));
+  return call.Return(result);
+}
+
+HRESULT Device3D::DrawPrimitiveVB(D3DPRIMITIVETYPE type, LPDIRECT3DVERTEXBUFFER7 buffer, DWORD startVertex,
+                                  DWORD vertexCount, DWORD flags) {
+  Call call(kInterfaceName, id(), "DrawPrimitiveVB");
+  AddShapeArgs(call, type, vertexCount);
+  call.Arg("buffer", ObjectText(buffer))
+      .Arg("start", Decimal(startVertex))
+      .Arg("flags", FlagsText(flags, DrawPrimitiveFlags()));
+  SOFT_RETURN_IF_FAULTED(call);
+  VertexBuffer* source = VertexBuffer::From(buffer);
+  if (source == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  DrawRecord draw = Describe("DrawPrimitiveVB", type, source->fvf(), vertexCount, 0, flags);
+  draw.buffer = source->id();
+  draw.startVertex = startVertex;
+  HRESULT result = CheckShape(draw);
+  if (SUCCEEDED(result)) result = CheckSource(*source, startVertex, vertexCount);
+  if (SUCCEEDED(result)) result = CheckScene();
+  if (SUCCEEDED(result)) result = Draw(draw, source->vertex(startVertex), nullptr);
+  if (SUCCEEDED(result)) call.Arg("primitives", Decimal(draw.primitiveCount));
+  return call.Return(result);
+}
+
+HRESULT Device3D::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, LPDIRECT3DVERTEXBUFFER7 buffer,
+                                         DWORD startVertex, DWORD vertexCount, LPWORD indices, DWORD indexCount,
+                                         DWORD flags) {
+  Call call(kInterfaceName, id(), "DrawIndexedPrimitiveVB");
+  AddShapeArgs(call, type, vertexCount);
+  call.Arg("indices", Decimal(indexCount))
+      .Arg("buffer", ObjectText(buffer))
+      .Arg("start", Decimal(startVertex))
+      .Arg("flags", FlagsText(flags, DrawPrimitiveFlags()));
+  SOFT_RETURN_IF_FAULTED(call);
+  VertexBuffer* source = VertexBuffer::From(buffer);
+  if (source == nullptr || indices == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  DrawRecord draw = Describe("DrawIndexedPrimitiveVB", type, source->fvf(), vertexCount, indexCount, flags);
+  draw.buffer = source->id();
+  draw.startVertex = startVertex;
+  HRESULT result = CheckShape(draw);
+  if (SUCCEEDED(result)) result = CheckSource(*source, startVertex, vertexCount);
+  if (SUCCEEDED(result)) result = CheckIndices(indices, indexCount, vertexCount);
+  if (SUCCEEDED(result)) result = CheckScene();
+  if (SUCCEEDED(result)) result = Draw(draw, source->vertex(startVertex), indices);
+  if (SUCCEEDED(result)) call.Arg("primitives", Decimal(draw.primitiveCount));
+  return call.Return(result);
+}
+
+HRESULT Device3D::CheckSource(const VertexBuffer& source, DWORD startVertex, DWORD vertexCount) const {
+  if (uint64_t{startVertex} + vertexCount > source.vertexCount()) return DDERR_INVALIDPARAMS;
+  if (source.locked()) return D3DERR_VERTEXBUFFERLOCKED;
+  return D3D_OK;
+}
+
+HRESULT Device3D::CheckScene() const {
+  if (!inScene_) return D3DERR_SCENE_NOT_IN_SCENE;
+  if (target_.IsLost()) return DDERR_SURFACELOST;
+  return D3D_OK;
+}
+
+HRESULT Device3D::Draw(DrawRecord& draw, const BYTE* vertices, const WORD* indices) {
+  draw.device = id();
+  const std::size_t bytes = std::size_t{draw.vertexCount} * draw.stride;
+  const bool copied = TryAllocating([&] {
+    draw.vertices.assign(vertices, vertices + bytes);
+    if (indices != nullptr) draw.indices.assign(indices, indices + draw.indexCount);
+  });
+  if (!copied || !draw_records::MakeRoom()) return DDERR_OUTOFMEMORY;
+  Rasterize(draw);
+  draw_records::Keep(std::move(draw));
+  return D3D_OK;
+}
+
+// ---- The renderer's entry point --------------------------------------------
+
+// PLACEHOLDER: the renderer (render/) is not wired in yet. Until it is,
+// accepted draws are checked and recorded and put no pixels on the target.
+void Device3D::Rasterize(const DrawRecord&) {}
+
+// ---- The interface ---------------------------------------------------------
+
+HRESULT Device3D::Version7::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertices, DWORD vertexCount,
+                                          DWORD flags) {
+  return owner_.DrawPrimitive(type, fvf, vertices, vertexCount, flags);
+}
+HRESULT Device3D::Version7::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertices,
+                                                 DWORD vertexCount, LPWORD indices, DWORD indexCount,
+                                                 DWORD flags) {
+  return owner_.DrawIndexedPrimitive(type, fvf, vertices, vertexCount, indices, indexCount, flags);
+}
+HRESULT Device3D::Version7::DrawPrimitiveVB(D3DPRIMITIVETYPE type, LPDIRECT3DVERTEXBUFFER7 buffer,
+                                            DWORD startVertex, DWORD vertexCount, DWORD flags) {
+  return owner_.DrawPrimitiveVB(type, buffer, startVertex, vertexCount, flags);
+}
+HRESULT Device3D::Version7::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, LPDIRECT3DVERTEXBUFFER7 buffer,
+                                                   DWORD startVertex, DWORD vertexCount, LPWORD indices,
+                                                   DWORD indexCount, DWORD flags) {
+  return owner_.DrawIndexedPrimitiveVB(type, buffer, startVertex, vertexCount, indices, indexCount, flags);
+}
+
+}  // namespace soft
