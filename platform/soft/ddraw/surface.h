@@ -103,9 +103,9 @@ class Surface final : public ComObject {
 
   // ---- Texture memory of managed textures (texture_memory.cpp) ----------
   // A managed texture keeps its pixels in system memory and takes texture
-  // memory only while resident: from PreLoad (or a draw that samples it)
-  // until it is evicted, loses its video memory or dies. A mipmap chain is
-  // resident as a whole, through its root.
+  // memory only while resident: from MakeResident (PreLoad) until it is
+  // evicted, loses its video memory or dies. A mipmap chain is resident as
+  // a whole, through its root.
   bool IsResident() const { return takesVideoMemory_ && IsManaged(); }
   // Makes the texture's chain resident, evicting the managed textures of
   // the adapter resident longest when the free texture memory is short.
