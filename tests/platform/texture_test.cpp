@@ -2,7 +2,9 @@
 // samples, mipmap chains and their levels, locks of levels, source colour
 // keys, hints, block-compressed textures, and the references that stages
 // and chains hold.
+#include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,56 @@ TEST_F(TextureSurfaceTest, EachLevelLocksItsOwnMemory) {
     EXPECT_EQ(levels[i]->Unlock(nullptr), DDERR_NOTLOCKED);
     EXPECT_EQ(PixelAt(levels[i], 1, 0), 0x00A0B0C0u + i);
   }
+}
+
+// What Lock answers on textures, and where the memory it hands out starts.
+TEST_F(TextureSurfaceTest, LockAnswersAsDirectDrawDoes) {
+  IDirectDrawSurface7* managed = Create(Managed(16, 8));
+  IDirectDrawSurface7* video = Create(InVideoMemory(Managed(16, 8)));
+  ASSERT_NE(managed, nullptr);
+  ASSERT_NE(video, nullptr);
+  struct Case {
+    const char* what;
+    IDirectDrawSurface7* surface;
+    std::optional<RECT> rect;
+    DWORD descSize;
+    HRESULT result;
+    std::ptrdiff_t offset;  // of the memory handed out from the first pixel
+  };
+  HDC dc = nullptr;
+  ASSERT_EQ(video->GetDC(&dc), DD_OK);
+  const Case cases[] = {
+      {"the whole texture", managed, std::nullopt, sizeof(DDSURFACEDESC2), DD_OK, 0},
+      {"a rectangle", managed, RECT{3, 2, 5, 4}, sizeof(DDSURFACEDESC2), DD_OK, 2 * 32 + 3 * 2},
+      {"the last pixel", managed, RECT{15, 7, 16, 8}, sizeof(DDSURFACEDESC2), DD_OK, 7 * 32 + 15 * 2},
+      {"past the right edge", managed, RECT{12, 0, 17, 1}, sizeof(DDSURFACEDESC2), DDERR_INVALIDPARAMS, 0},
+      {"inverted", managed, RECT{5, 0, 3, 1}, sizeof(DDSURFACEDESC2), DDERR_INVALIDPARAMS, 0},
+      {"ending at INT_MAX", managed, RECT{0, 0, INT_MAX, INT_MAX}, sizeof(DDSURFACEDESC2), DDERR_INVALIDPARAMS, 0},
+      {"starting at INT_MIN", managed, RECT{INT_MIN, 0, 1, 1}, sizeof(DDSURFACEDESC2), DDERR_INVALIDPARAMS, 0},
+      {"a description of the wrong size", managed, std::nullopt, 108, DDERR_INVALIDPARAMS, 0},
+      {"while a device context is out", video, std::nullopt, sizeof(DDSURFACEDESC2), DDERR_SURFACEBUSY, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = c.descSize;
+    RECT rect = c.rect.value_or(RECT{});
+    EXPECT_EQ(c.surface->Lock(c.rect ? &rect : nullptr, &desc, DDLOCK_WAIT, nullptr), c.result);
+    if (c.result != DD_OK) continue;
+    EXPECT_EQ(static_cast<BYTE*>(desc.lpSurface) - soft::Surface::From(c.surface)->pixels(), c.offset);
+    EXPECT_EQ(desc.lPitch, 32);
+    EXPECT_EQ(c.surface->Unlock(nullptr), DD_OK);
+  }
+  EXPECT_EQ(video->ReleaseDC(dc), DD_OK);
+  EXPECT_EQ(managed->Unlock(nullptr), DDERR_NOTLOCKED);
+
+  // Losing video memory loses a texture in it, not a managed one.
+  soft::LoseAllSurfaces();
+  DDSURFACEDESC2 desc{};
+  desc.dwSize = sizeof desc;
+  EXPECT_EQ(video->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DDERR_SURFACELOST);
+  ASSERT_EQ(managed->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+  EXPECT_EQ(managed->Unlock(nullptr), DD_OK);
 }
 
 // Blocks of 4 x 4 pixels: the description tells their size instead of a
