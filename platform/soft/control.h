@@ -135,6 +135,17 @@ const std::vector<DrawRecord>& DrawRecords();
 void ClearDrawRecords();
 std::size_t DroppedDrawRecords();
 
+// ---- Rendering ------------------------------------------------------------
+
+// Rasterization on (the start) or off: with it off, draws are validated and
+// recorded and no pixel is written.
+void SetRasterization(bool enabled);
+bool RasterizationEnabled();
+// Threads the rasterizer uses; 0 means one per core (the start). The
+// pixels do not depend on it.
+void SetRenderThreads(unsigned count);
+unsigned RenderThreads();
+
 // ---- Trace --------------------------------------------------------------
 
 // Every platform call appends one line:

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/soft/control.h"
 #include "platform/soft/render/clip.h"
 #include "platform/soft/render/raster.h"
 #include "platform/soft/render/vertex.h"
@@ -272,3 +273,12 @@ unsigned ThreadCount() {
 }
 
 }  // namespace soft::render
+
+namespace soft {
+
+void SetRasterization(bool enabled) { render::SetRasterizationEnabled(enabled); }
+bool RasterizationEnabled() { return render::RasterizationEnabled(); }
+void SetRenderThreads(unsigned count) { render::SetThreadCount(count); }
+unsigned RenderThreads() { return render::ThreadCount(); }
+
+}  // namespace soft

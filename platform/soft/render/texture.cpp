@@ -66,8 +66,12 @@ class Sampler {
   // matched the colour key.
   Texel Fetch(int level, int x, int y, bool& keyed) const {
     const TextureLevelView& l = t_.view->levels[level];
-    const int ax = Address(s_.addressU, x, static_cast<int>(l.width));
-    const int ay = Address(s_.addressV, y, static_cast<int>(l.height));
+    return FetchAddressed(l, Address(s_.addressU, x, static_cast<int>(l.width)),
+                          Address(s_.addressV, y, static_cast<int>(l.height)), keyed);
+  }
+
+  // The texel at an addressed place; -1 is the border.
+  Texel FetchAddressed(const TextureLevelView& l, int ax, int ay, bool& keyed) const {
     keyed = false;
     if (ax < 0 || ay < 0) return Texel{{s_.border[0], s_.border[1], s_.border[2], s_.border[3]}};
     const ColorFormat& f = t_.format;
@@ -104,11 +108,14 @@ class Sampler {
     const int x0 = TexelIndex(sx), y0 = TexelIndex(sy);
     const float fx = std::clamp(sx - static_cast<float>(x0), 0.0f, 1.0f);
     const float fy = std::clamp(sy - static_cast<float>(y0), 0.0f, 1.0f);
+    const int w = static_cast<int>(l.width), h = static_cast<int>(l.height);
+    const int ax0 = Address(s_.addressU, x0, w), ax1 = Address(s_.addressU, x0 + 1, w);
+    const int ay0 = Address(s_.addressV, y0, h), ay1 = Address(s_.addressV, y0 + 1, h);
     bool k[4];
-    const Texel t00 = Fetch(level, x0, y0, k[0]);
-    const Texel t10 = Fetch(level, x0 + 1, y0, k[1]);
-    const Texel t01 = Fetch(level, x0, y0 + 1, k[2]);
-    const Texel t11 = Fetch(level, x0 + 1, y0 + 1, k[3]);
+    const Texel t00 = FetchAddressed(l, ax0, ay0, k[0]);
+    const Texel t10 = FetchAddressed(l, ax1, ay0, k[1]);
+    const Texel t01 = FetchAddressed(l, ax0, ay1, k[2]);
+    const Texel t11 = FetchAddressed(l, ax1, ay1, k[3]);
     keyed = k[(fy >= 0.5f ? 2 : 0) + (fx >= 0.5f ? 1 : 0)];
     Texel r;
     for (int c = 0; c < 4; ++c) {
