@@ -102,6 +102,8 @@ Frame ReadWindowFrame(HWND window);
 
 // Every surface alive is lost, as when another program changes the mode;
 // as with DirectDraw, system-memory surfaces and managed textures are not.
+// Video memory is gone all the same: managed textures leave texture memory
+// until they are loaded again.
 void LoseAllSurfaces();
 
 // ---- Geometry -----------------------------------------------------------
