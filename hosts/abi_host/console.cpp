@@ -39,6 +39,25 @@ Line& Line::hex(uint32 value) {
 
 Line& Line::pointer(const void* value) { return hex(static_cast<uint32>(reinterpret_cast<uintptr_t>(value))); }
 
+Line& Line::decimal(float value, uint32 decimals) {
+  if (value != value) return text("nan");
+  if (value < 0) {
+    put('-');
+    value = -value;
+  }
+  if (value >= 4.0e9f) return text("huge");
+  uint32 scale = 1;
+  for (uint32 i = 0; i < decimals; ++i) scale *= 10;
+  const double scaled = static_cast<double>(value) * scale + 0.5;
+  const uint32 whole = static_cast<uint32>(scaled / scale);
+  const uint32 fraction = static_cast<uint32>(scaled - static_cast<double>(whole) * scale);
+  unsigned_number(whole);
+  if (decimals == 0) return *this;
+  put('.');
+  for (uint32 digit = scale / 10; digit > 0; digit /= 10) put(static_cast<char>('0' + fraction / digit % 10));
+  return *this;
+}
+
 Line& Line::append(const Line& other) {
   for (uint32 i = 0; i < other.length_; ++i) put(other.buffer_[i]);
   return *this;

@@ -10,6 +10,8 @@ class Line {
   Line& unsigned_number(uint32 value);
   Line& hex(uint32 value);
   Line& pointer(const void* value);
+  // A float with the given number of decimals, rounded; "nan" for a NaN.
+  Line& decimal(float value, uint32 decimals);
   Line& append(const Line& other);
   // Writes the line and a newline to standard output.
   void print() const;

@@ -92,15 +92,64 @@ struct TextureFormatList {
   uint32 count;
 };
 
+// Note that y comes before x.
+struct ViewportDesc {
+  uint32 y;
+  uint32 x;
+  uint32 width;
+  uint32 height;
+  float carried[4];  // the device stores and returns them
+  float minZ;
+  float maxZ;
+  float nearPlane;
+  float farPlane;
+};
+
+// Note the attenuation order: linear before constant.
+struct LightDesc {
+  int32 type;  // 0 directional, 1 point, 2 parallel point, 3 spot
+  float direction[3];
+  float position[3];
+  float diffuse[3];
+  float specular[3];
+  float ambient[3];
+  float coneAngle;
+  float linearAttenuation;
+  float constantAttenuation;
+  float quadraticAttenuation;
+  uint32 carried;
+};
+
+struct MaterialDesc {
+  float emissive[3];
+  float diffuse[3];
+  float specular[3];
+  float ambient[3];
+  float power;
+};
+
+struct FogParameters {
+  float start;
+  float end;
+  float red;
+  float green;
+  float blue;
+};
+
+// Note that the mask comes before the reference.
+struct StencilParameters {
+  int32 function;
+  uint32 mask;
+  uint32 reference;
+  int32 failOperation;
+  int32 zFailOperation;
+  int32 passOperation;
+};
+
 struct TextureRecord;
 struct VertexBufferRecord;
 struct MaterialRecord;
-struct MaterialDesc;
 struct LightRecord;
-struct LightDesc;
-struct ViewportDesc;
-struct FogParameters;
-struct StencilParameters;
 
 static_assert(sizeof(RECT) == 16);
 static_assert(sizeof(DisplayMode) == 32);
@@ -111,3 +160,8 @@ static_assert(sizeof(TextureFormat) == 20);
 static_assert(sizeof(TextureFormatList) == 8);
 static_assert(sizeof(VertexBufferDesc) == 20);
 static_assert(sizeof(Matrix43) == 48);
+static_assert(sizeof(ViewportDesc) == 48);
+static_assert(sizeof(LightDesc) == 84);
+static_assert(sizeof(MaterialDesc) == 52);
+static_assert(sizeof(FogParameters) == 20);
+static_assert(sizeof(StencilParameters) == 24);

@@ -1,8 +1,10 @@
 #include "scenario.h"
 
 #include "destructor_spy.h"
+#include "geometry_steps.h"
 #include "lifecycle_steps.h"
 #include "raw_call.h"
+#include "state_steps.h"
 #include "texture_steps.h"
 #include "win32_imports.h"
 
@@ -316,6 +318,15 @@ const NamedStep kSteps[] = {
     {"palette-indexed images", palette_indexed_images},
     {"texture binding and filters", binding_and_filters},
     {"the back-buffer record given up and made again", back_buffer_record_remade},
+    {"vertex buffers", vertex_buffers},
+    {"viewport, camera and projected points", viewport_camera_and_projection},
+    {"a drawn frame read back", drawn_frame_read_back},
+    {"what the 3D device can do", state_capabilities},
+    {"the cached states as start-up left them", start_up_states},
+    {"render states set and read back", render_states},
+    {"lights and ambient light", lights_and_ambient_light},
+    {"materials", materials},
+    {"fog", fog},
     {"shut down", shut_down_window_device},
     {"destroy the device", destroy_device},
     {"a window with one buffer", window_single_buffer},

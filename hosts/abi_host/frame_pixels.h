@@ -1,0 +1,30 @@
+// A frame the host drew, read back from the locked back buffer: the
+// triangles it drew, each with its corners' colours, and the clear colour
+// everywhere else.
+#pragma once
+
+#include "report.h"
+
+struct ScreenPoint {
+  float x;
+  float y;
+};
+
+// Colours are 0xAARRGGBB; Gouraud shading interpolates them across the
+// triangle, so a flat-coloured triangle has one colour everywhere.
+struct DrawnTriangle {
+  const char* name;
+  ScreenPoint corners[3];
+  uint32 colours[3];
+};
+
+// Per channel, in 8-bit units.
+inline constexpr uint32 kDrawnColourTolerance = 16;
+
+// One check per triangle: every pixel whose centre lies more than 1.5
+// pixels inside it has its interpolated colour; and one for the rest:
+// every pixel more than 1.5 pixels outside all of them is black. Pixels
+// nearer an edge are left to the rasterizer's rules. Triangles must not
+// overlap.
+void check_drawn_frame(Report& report, const TextureDesc& locked, const DrawnTriangle* triangles, uint32 count,
+                       const char* file = __builtin_FILE(), uint32 line = __builtin_LINE());
