@@ -17,6 +17,7 @@
 // them: what is left over draws nothing (seven indices of a triangle list
 // draw two triangles), and a draw of no whole primitive succeeds and draws
 // nothing. Indices count from the start vertex of a buffer draw.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -27,9 +28,11 @@
 #include "platform/soft/d3d/device3d.h"
 #include "platform/soft/d3d/draw_records.h"
 #include "platform/soft/d3d/vertex_buffer.h"
+#include "platform/soft/ddraw/palette.h"
 #include "platform/soft/ddraw/surface.h"
 #include "platform/soft/names/d3d_names.h"
 #include "platform/soft/names/readable.h"
+#include "platform/soft/render/renderer.h"
 
 namespace soft {
 namespace {
@@ -195,9 +198,67 @@ HRESULT Device3D::Draw(DrawRecord& draw, const BYTE* vertices, const WORD* indic
 
 // ---- The renderer's entry point --------------------------------------------
 
-// PLACEHOLDER: the renderer (render/) is not wired in yet. Until it is,
-// accepted draws are checked and recorded and put no pixels on the target.
-void Device3D::Rasterize(const DrawRecord&) {}
+namespace {
+
+render::PixelView ViewOf(Surface& surface) {
+  render::PixelView view;
+  view.memory = surface.pixels();
+  view.pitch = surface.pitch();
+  view.width = surface.width();
+  view.height = surface.height();
+  view.format = surface.pixelFormat();
+  return view;
+}
+
+// A texture's levels down its mipmap chain, its palette and its source key.
+void DescribeTexture(Surface& texture, render::TextureView& view, std::array<uint32_t, 256>& palette) {
+  view.format = texture.pixelFormat();
+  view.levelCount = 0;
+  for (Surface* level = &texture; level != nullptr && view.levelCount < render::kMaxTextureLevels;
+       level = level->nextMipLevel())
+    view.levels[view.levelCount++] = {level->pixels(), level->pitch(), level->width(), level->height()};
+  if (Palette* colors = texture.palette()) {
+    for (int i = 0; i < 256; ++i) palette[i] = colors->ColorOf(static_cast<BYTE>(i));
+    view.palette = palette.data();
+  }
+  if (const DDCOLORKEY* key = texture.sourceColorKey()) {
+    view.hasColorKey = true;
+    view.colorKeyLow = key->dwColorSpaceLowValue;
+    view.colorKeyHigh = key->dwColorSpaceHighValue;
+  }
+}
+
+}  // namespace
+
+// The recorded copy of the draw goes to the renderer with the device's
+// state, the render target, the depth buffer and the stage textures.
+// Rasterization off stops it inside the renderer; nothing it throws leaves.
+void Device3D::Rasterize(const DrawRecord& draw) {
+  if (draw.primitiveCount == 0) return;
+  std::array<render::TextureView, kTextureStageCount> textures{};
+  std::array<std::array<uint32_t, 256>, kTextureStageCount> palettes{};
+  render::DrawInput input;
+  input.type = draw.type;
+  input.vertices = {draw.vertices.data(), draw.fvf, draw.stride, draw.vertexCount};
+  if (draw.indexCount != 0) {
+    input.indices = draw.indices.data();
+    input.indexCount = draw.indexCount;
+  }
+  input.flags = draw.flags;
+  input.target = ViewOf(target_);
+  if (Surface* depth = depthBuffer(); depth != nullptr && !depth->IsLost()) input.depth = ViewOf(*depth);
+  for (DWORD stage = 0; stage < kTextureStageCount; ++stage) {
+    Surface* texture = state_.texture(stage);
+    if (texture == nullptr || texture->IsLost()) continue;
+    DescribeTexture(*texture, textures[stage], palettes[stage]);
+    input.textures[stage] = &textures[stage];
+  }
+  try {
+    render::SharedRenderer().Draw(state_, input);
+  } catch (...) {
+    // Out of memory for the renderer's buffers: the draw puts no pixels.
+  }
+}
 
 // ---- The interface ---------------------------------------------------------
 
