@@ -114,7 +114,9 @@ const Matrix43* CGFXD3DDevice::GetObjectToCameraMatrix() {
 // goes to the device before the view.
 bool CGFXD3DDevice::SetCamera(const float* position, float yaw, float pitch, float roll, float zoom) {
   if (position == nullptr) return true;
-  transforms.m_frustumAnglesStale = !(zoom == transforms.m_zoom);
+  // The flag stays set until the normals are made: a first camera of the
+  // initial zoom, or a zoom change while the planes are off, still needs them.
+  if (!(zoom == transforms.m_zoom)) transforms.m_frustumAnglesStale = true;
   transforms.m_nearPlane = 1.0f;
   transforms.m_viewport.nearPlane = 1.0f;
   const float farPlane = transforms.m_viewport.farPlane;
