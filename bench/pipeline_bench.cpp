@@ -1,12 +1,15 @@
 // The device's own cost on the engine's hot paths, each beside its
 // reference in the same run: a redundant cached setter against an empty
-// virtual call through the same interface, and the upload of a hardware
-// vertex buffer against memcpy of the same bytes.
+// virtual call through the same interface, a draw of vertices in memory
+// against the same platform call made directly (rasterization off, so only
+// the device's own work differs), and the upload of a hardware vertex buffer
+// against memcpy of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "device/d3d_device.h"
 #include "device/gfx_device.h"
 #include "module/exports.h"
 #include "platform/soft/control.h"
@@ -118,6 +121,75 @@ void BM_RedundantSetAmbientColor(benchmark::State& state) {
   RunOnStartedDevice(state, [](CGFXDevice& d) { return d.SetAmbientColor(1.0f, 0.5f, 0.0f); });
 }
 BENCHMARK(BM_RedundantSetAmbientColor);
+
+// 100 pre-transformed triangles, 300 vertices and indices.
+struct ScreenVertex {
+  float x, y, z, rhw;
+  uint32_t diffuse;
+};
+constexpr uint32_t kScreenFormat = VertexFormat::kTransformedPosition | VertexFormat::kDiffuse;
+constexpr int kTriangles = 100;
+
+struct TriangleBatch {
+  std::vector<ScreenVertex> vertices;
+  std::vector<uint16_t> indices;
+  TriangleBatch() {
+    for (int i = 0; i < kTriangles * 3; ++i) {
+      const float x = static_cast<float>(i % 30) * 20.0f, y = static_cast<float>(i / 30) * 40.0f;
+      vertices.push_back(ScreenVertex{x + (i % 3 == 1 ? 15.0f : 0.0f), y + (i % 3 == 2 ? 15.0f : 0.0f), 0.5f, 1.0f,
+                                      0x00FF8040});
+      indices.push_back(static_cast<uint16_t>(i));
+    }
+  }
+};
+
+template <typename Draw>
+void RunDraws(benchmark::State& state, Draw draw) {
+  StartedDevice device;
+  if (!device.started()) {
+    state.SkipWithError("the device did not start");
+    return;
+  }
+  soft::SetRasterization(false);
+  const TriangleBatch batch;
+  device->BeginFrame();
+  draw(*device, batch);   // the lighting state settles here
+  PlatformCallCounter counter;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(draw(*device, batch));
+    if (state.iterations() % 1024 == 0) {
+      state.PauseTiming();
+      soft::ClearDrawRecords();
+      state.ResumeTiming();
+    }
+    counter.Tick(state);
+  }
+  counter.Report(state);
+  device->EndFrame();
+  soft::ClearDrawRecords();
+  soft::SetRasterization(true);
+}
+
+void BM_DrawIndexedVertices_100Triangles(benchmark::State& state) {
+  RunDraws(state, [](CGFXDevice& d, const TriangleBatch& batch) {
+    return d.DrawIndexedVertices(static_cast<int32_t>(PrimitiveType::TriangleList), kScreenFormat,
+                                 batch.vertices.data(), static_cast<uint32_t>(batch.vertices.size()),
+                                 batch.indices.data(), static_cast<uint32_t>(batch.indices.size()), 0);
+  });
+}
+BENCHMARK(BM_DrawIndexedVertices_100Triangles);
+
+void BM_Reference_DrawIndexedPrimitiveDirect_100Triangles(benchmark::State& state) {
+  RunDraws(state, [](CGFXDevice& d, const TriangleBatch& batch) {
+    IDirect3DDevice7* direct = static_cast<CGFXD3DDevice&>(d).display.m_d3dDevice;
+    return direct->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE,
+                                        const_cast<ScreenVertex*>(batch.vertices.data()),
+                                        static_cast<DWORD>(batch.vertices.size()),
+                                        const_cast<uint16_t*>(batch.indices.data()),
+                                        static_cast<DWORD>(batch.indices.size()), 0);
+  });
+}
+BENCHMARK(BM_Reference_DrawIndexedPrimitiveDirect_100Triangles);
 
 // Vertices of 28 bytes (position, normal, diffuse); the argument gives the
 // buffer's size in bytes.

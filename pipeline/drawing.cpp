@@ -35,11 +35,21 @@ const PrimitiveRow* PrimitiveRowOf(int32_t type) {
   return &kPrimitiveTypes[type];
 }
 
+// The largest index: this runs on every draw, so the loop is left in a form
+// the compiler's loop vectoriser takes, and asked to take it.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("tree-loop-vectorize", "vect-cost-model=dynamic")))
+#endif
+uint16_t LargestIndex(const uint16_t* indices, uint32_t indexCount) {
+  uint16_t largest = 0;
+  for (uint32_t i = 0; i < indexCount; ++i) largest = std::max(largest, indices[i]);
+  return largest;
+}
+
 // Every index must name one of the vertices given, or Direct3D would read
 // past them.
 bool IndicesWithin(const uint16_t* indices, uint32_t indexCount, uint32_t vertexCount) {
-  if (indexCount == 0) return true;
-  return *std::max_element(indices, indices + indexCount) < vertexCount;
+  return indexCount == 0 || LargestIndex(indices, indexCount) < vertexCount;
 }
 
 struct TestQuadVertex {
