@@ -126,6 +126,10 @@ struct Tally {
 
 }  // namespace
 
+void screen_vertices(const DrawnTriangle& t, ScreenVertex (&out)[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = ScreenVertex{t.corners[i].x, t.corners[i].y, 0.5f, 1.0f, t.colours[i], 0};
+}
+
 void check_drawn_frame(Report& report, const TextureDesc& locked, const DrawnTriangle* triangles, uint32 count,
                        const char* file, uint32 line) {
   if (!report.check(count <= kMaxTriangles, Line().text("at most 8 triangles to check"), file, line)) return;

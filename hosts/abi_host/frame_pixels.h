@@ -18,6 +18,22 @@ struct DrawnTriangle {
   uint32 colours[3];
 };
 
+// Engine vertex format 0x01A: transformed position, diffuse and specular.
+inline constexpr uint32 kScreenVertexFormat = 0x01A;
+struct ScreenVertex {
+  float x;
+  float y;
+  float z;
+  float rhw;
+  uint32 diffuse;
+  uint32 specular;
+};
+static_assert(sizeof(ScreenVertex) == 24);
+
+// The triangle's corners as pre-transformed vertices halfway into the depth
+// range, without specular colour.
+void screen_vertices(const DrawnTriangle& t, ScreenVertex (&out)[3]);
+
 // Per channel, in 8-bit units.
 inline constexpr uint32 kDrawnColourTolerance = 16;
 

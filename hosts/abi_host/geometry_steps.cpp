@@ -9,18 +9,6 @@ constexpr uint32 kFillPattern = 0xA5A5A5A5;
 constexpr uint32 kSceneWidth = 640;
 constexpr uint32 kSceneHeight = 480;
 
-// Engine vertex format 0x01A: transformed position, diffuse and specular.
-constexpr uint32 kScreenVertexFormat = 0x01A;
-struct ScreenVertex {
-  float x;
-  float y;
-  float z;
-  float rhw;
-  uint32 diffuse;
-  uint32 specular;
-};
-static_assert(sizeof(ScreenVertex) == 24);
-
 // Engine vertex format 0x009: position and diffuse. Without normals the
 // library draws it unlit, in its vertex colour.
 constexpr uint32 kWorldVertexFormat = 0x009;
@@ -70,14 +58,6 @@ constexpr DrawnTriangle kTestQuadLowerRight{
 uint32 address_of(const void* p) { return static_cast<uint32>(reinterpret_cast<uintptr_t>(p)); }
 
 float absolute(float value) { return value < 0 ? -value : value; }
-
-ScreenVertex screen_vertex(const DrawnTriangle& t, int corner) {
-  return ScreenVertex{t.corners[corner].x, t.corners[corner].y, 0.5f, 1.0f, t.colours[corner], 0};
-}
-
-void screen_vertices(const DrawnTriangle& t, ScreenVertex (&out)[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = screen_vertex(t, i);
-}
 
 // The projection the library builds: x scaled by 2 zoom, y by 2 zoom times
 // the viewport's aspect, depth in [0, 1] between the near and far planes.

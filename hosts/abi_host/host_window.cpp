@@ -48,6 +48,15 @@ bool destroy_host_window(HWND window) {
   return destroyed;
 }
 
+bool resize_client_area(HWND window, int32 clientWidth, int32 clientHeight) {
+  RECT frame{0, 0, clientWidth, clientHeight};
+  if (!AdjustWindowRect(&frame, kOverlappedWindowStyle, 0)) return false;
+  const bool moved =
+      SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top, kResizeOnly) != 0;
+  pump_messages();
+  return moved;
+}
+
 RECT client_area_on_screen(HWND window) {
   RECT client{};
   GetClientRect(window, &client);

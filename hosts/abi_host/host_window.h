@@ -15,6 +15,9 @@ struct DesktopMode {
 HWND create_host_window(int32 clientWidth, int32 clientHeight);
 // Answers whether the window was destroyed.
 bool destroy_host_window(HWND window);
+// Gives the window a client area of the size, where it is; answers whether
+// the window took the new size.
+bool resize_client_area(HWND window, int32 clientWidth, int32 clientHeight);
 // The window's client area in screen coordinates.
 RECT client_area_on_screen(HWND window);
 // Dispatches every message waiting in the thread's queue.

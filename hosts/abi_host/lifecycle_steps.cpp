@@ -120,29 +120,6 @@ void draw_and_present(Session& session, int32 bufferCount) {
                Line().text("CheckSurfacesLost is false after the frame: nothing was lost"));
 }
 
-// What every shutdown leaves, in a window or in full screen.
-void check_shut_down(Session& session, const char* mode) {
-  Report& report = session.report;
-  CGFXDevice* device = session.device;
-  report.check(!device->IsStarted(), Line().text("IsStarted is false after Shutdown (").text(mode).text(")"));
-  const bool lostOnce = device->CheckSurfacesLost();
-  const bool lostAgain = device->CheckSurfacesLost();
-  report.check(lostOnce && !lostAgain, Line()
-                                           .text("CheckSurfacesLost after Shutdown answers true once: ")
-                                           .number(lostOnce)
-                                           .text(", then ")
-                                           .number(lostAgain));
-  const uint32 available = device->GetTextureMemory(false);
-  report.check(available == session.loadTimeTextureMemory, Line()
-                                                               .text("GetTextureMemory(false) after Shutdown = ")
-                                                               .unsigned_number(available)
-                                                               .text(", the load-time figure again"));
-  const DesktopMode display = current_desktop_mode();
-  Line restored = Line().text("the display after Shutdown is ");
-  describe(restored, display).text(", the desktop's");
-  report.check(same_mode(display, session.desktop), restored);
-}
-
 }  // namespace
 
 bool create_window(Session& session) {
@@ -251,6 +228,28 @@ bool frame_in_window(Session& session) {
   report.check(device->Present(), Line().text("Present in a window answers true"));
   pump_messages();
   return true;
+}
+
+void check_shut_down(Session& session, const char* mode) {
+  Report& report = session.report;
+  CGFXDevice* device = session.device;
+  report.check(!device->IsStarted(), Line().text("IsStarted is false after Shutdown (").text(mode).text(")"));
+  const bool lostOnce = device->CheckSurfacesLost();
+  const bool lostAgain = device->CheckSurfacesLost();
+  report.check(lostOnce && !lostAgain, Line()
+                                           .text("CheckSurfacesLost after Shutdown answers true once: ")
+                                           .number(lostOnce)
+                                           .text(", then ")
+                                           .number(lostAgain));
+  const uint32 available = device->GetTextureMemory(false);
+  report.check(available == session.loadTimeTextureMemory, Line()
+                                                               .text("GetTextureMemory(false) after Shutdown = ")
+                                                               .unsigned_number(available)
+                                                               .text(", the load-time figure again"));
+  const DesktopMode display = current_desktop_mode();
+  Line restored = Line().text("the display after Shutdown is ");
+  describe(restored, display).text(", the desktop's");
+  report.check(same_mode(display, session.desktop), restored);
 }
 
 bool shut_down_window_device(Session& session) {

@@ -5,6 +5,7 @@
 #include "lifecycle_steps.h"
 #include "raw_call.h"
 #include "state_steps.h"
+#include "switch_steps.h"
 #include "texture_steps.h"
 #include "win32_imports.h"
 
@@ -332,6 +333,10 @@ const NamedStep kSteps[] = {
     {"a window with one buffer", window_single_buffer},
     {"full screen", full_screen},
     {"full screen with one buffer", full_screen_single_buffer},
+    {"the desktop's mode, then a start in the window", current_mode_then_start},
+    {"the window resized and its surfaces rebuilt", window_resized_and_rebuilt},
+    {"switches to full screen and back", switches_to_full_screen_and_back},
+    {"shut down after the switches", shut_down_after_switches},
     {"index out of range", index_out_of_range},
     {"destroy the window", destroy_window},
     {"unload the library", unload_library},

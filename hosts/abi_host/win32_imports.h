@@ -60,6 +60,7 @@ inline constexpr UINT kPeekRemove = 1;                       // PM_REMOVE
 inline constexpr int kScreenWidthMetric = 0;                 // SM_CXSCREEN
 inline constexpr int kScreenHeightMetric = 1;                // SM_CYSCREEN
 inline constexpr int kBitsPerPixelCap = 12;                  // BITSPIXEL
+inline constexpr UINT kResizeOnly = 0x0016;                  // SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE
 
 extern "C" {
 __declspec(dllimport) HMODULE __stdcall LoadLibraryA(const char* fileName);
@@ -71,6 +72,7 @@ __declspec(dllimport) HANDLE __stdcall GetStdHandle(DWORD which);
 __declspec(dllimport) BOOL
     __stdcall WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten, void* overlapped);
 [[noreturn]] __declspec(dllimport) void __stdcall ExitProcess(unsigned int exitCode);
+__declspec(dllimport) DWORD __stdcall GetTickCount();
 
 __declspec(dllimport) ATOM __stdcall RegisterClassA(const WNDCLASSA* windowClass);
 __declspec(dllimport) BOOL __stdcall UnregisterClassA(const char* className, HINSTANCE instance);
@@ -86,6 +88,8 @@ __declspec(dllimport) BOOL __stdcall PeekMessageA(MSG* message, HWND window, UIN
 __declspec(dllimport) BOOL __stdcall TranslateMessage(const MSG* message);
 __declspec(dllimport) LRESULT __stdcall DispatchMessageA(const MSG* message);
 __declspec(dllimport) BOOL __stdcall GetClientRect(HWND window, RECT* rect);
+__declspec(dllimport) BOOL
+    __stdcall SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 __declspec(dllimport) BOOL __stdcall ClientToScreen(HWND window, POINT* point);
 __declspec(dllimport) int __stdcall GetSystemMetrics(int index);
 __declspec(dllimport) HDC __stdcall GetDC(HWND window);
