@@ -256,6 +256,7 @@ class CGFXD3DDevice final : public CGFXDevice {
   void ListVertexBuffer(VertexBufferRecord* record);
   void UnlistVertexBuffer(VertexBufferRecord* record);
   void ForgetListedVertexBuffers();
+  bool LockForFilling(VertexBufferRecord* record);
   // Makes every listed buffer again after its Direct3D buffer was released
   // (a mode switch); false when any could not be made or filled.
   bool RebuildListedVertexBuffers();

@@ -122,8 +122,7 @@ VertexBufferRecord* CGFXD3DDevice::CreateVertexBufferWithData(const VertexBuffer
   const uint32_t bytes = VertexSize(desc->vertexFormat) * desc->vertexCount;
   if (record->systemCopy != nullptr) std::memcpy(record->systemCopy, data, bytes);
 
-  VertexBufferDesc locked{};
-  bool filled = LockVertexBuffer(record, &locked);
+  bool filled = LockForFilling(record);
   if (filled) {
     if (bytes != 0) std::memcpy(record->desc.vertices, data, bytes);
     const bool unlocked = UnlockVertexBuffer(record);
@@ -171,6 +170,22 @@ bool CGFXD3DDevice::LockVertexBuffer(VertexBufferRecord* record, VertexBufferDes
   }
   if (locked && out != nullptr) *out = record->desc;
   return locked;
+}
+
+// The engine's lock of a read-back buffer is read-only, and what is written
+// under a read-only lock may be lost: the data a buffer is made with goes in
+// under a plain lock instead.
+bool CGFXD3DDevice::LockForFilling(VertexBufferRecord* record) {
+  const bool readOnlyLock = IsUsage(record->desc, VertexBufferUsage::ReadBack) && !vertexBuffers.m_hardwareTransform;
+  if (!readOnlyLock) {
+    VertexBufferDesc locked{};
+    return LockVertexBuffer(record, &locked);
+  }
+  void* vertices = nullptr;
+  if (FAILED(record->buffer->Lock(kPlainLock, &vertices, nullptr))) return false;
+  record->desc.vertices = vertices;
+  record->lockedDirect = 0;
+  return true;
 }
 
 // Writes go straight to the Direct3D buffer, past any system copy.

@@ -456,6 +456,23 @@ TEST_F(VertexBufferTest, CreationWithDataOnHalFillsTheBufferThroughItsLock) {
   EXPECT_EQ(PlatformBytes(record->buffer), data);
 }
 
+// A read-back buffer's own locks are read-only; the data it is made with
+// must still land in it.
+TEST_F(VertexBufferTest, CreationWithDataOfAReadBackBufferKeepsTheData) {
+  StartOnHalOnly();
+  const std::vector<uint8_t> data = Pattern(4 * 28, 70);
+  soft::ClearTrace();
+  VertexBufferRecord* record = WithData(4, kPositionNormalDiffuse, data, 2);
+  ASSERT_NE(record, nullptr);
+  EXPECT_TRUE(soft::TraceLinesContaining("DDLOCK_READONLY").empty()) << "filled under a writable lock";
+  EXPECT_EQ(PlatformBytes(record->buffer), data);
+  VertexBufferDesc locked{};
+  ASSERT_TRUE(d_->LockVertexBuffer(record, &locked));
+  EXPECT_TRUE(LockedWith(kReadBackLock)) << "the engine's own locks stay read-only";
+  EXPECT_EQ(std::memcmp(locked.vertices, data.data(), data.size()), 0);
+  ASSERT_TRUE(d_->UnlockVertexBuffer(record));
+}
+
 // ---- Rebuild, release and shutdown --------------------------------------------
 
 // Three listed buffers of 3, 4 and 5 vertices, each with its own bytes.
