@@ -290,6 +290,50 @@ TEST_F(TextureSurfaceTest, BlockCompressedTexturesHoldBlocksOfFourByFour) {
             "surface=IDirectDrawSurface7#1) -> DD_OK");
 }
 
+// A draw samples a DXT1 texture as its blocks decode: a block whose first
+// colour is above its second has two colours between them, any other block
+// one colour halfway and transparent black.
+TEST_F(TextureSurfaceTest, BlockCompressedTexturesAreSampledAsTheirBlocksDecode) {
+  IDirectDrawSurface7* target = MakeTarget(Xrgb8888());  // 16 x 8
+  IDirect3DDevice7* device = MakeDevice(target);
+  IDirectDrawSurface7* texture = Create(Managed(8, 4, Dxt1()));
+  ASSERT_NE(device, nullptr);
+  ASSERT_NE(texture, nullptr);
+  DDSURFACEDESC2 desc{};
+  desc.dwSize = sizeof desc;
+  ASSERT_EQ(texture->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+  // Each row of each block chooses colours 0, 1, 2 and 3 from left to right.
+  const BYTE blocks[16] = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4,   // red above blue
+                           0x1F, 0x00, 0x00, 0xF8, 0xE4, 0xE4, 0xE4, 0xE4};  // blue below red
+  std::memcpy(desc.lpSurface, blocks, sizeof blocks);
+  ASSERT_EQ(texture->Unlock(nullptr), DD_OK);
+
+  struct Vertex {
+    float x, y, z, rhw;
+    DWORD diffuse;
+    float u, v;
+  };
+  Vertex quad[] = {{0, 8, 0.5f, 1, 0xFFFFFFFF, 0, 1},
+                   {0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                   {16, 8, 0.5f, 1, 0xFFFFFFFF, 1, 1},
+                   {16, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0}};
+  ASSERT_EQ(device->SetTexture(0, texture), D3D_OK);
+  ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT), D3D_OK);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, quad, 4, 0),
+            D3D_OK);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  // Texel t covers target columns 2t and 2t + 1.
+  const uint32_t expected[8] = {0xFF0000, 0x0000FF, 0xAA0055, 0x5500AA, 0x0000FF, 0xFF0000, 0x7F007F, 0x000000};
+  for (DWORD texel = 0; texel < 8; ++texel) {
+    SCOPED_TRACE(texel);
+    EXPECT_EQ(PixelAt(target, 2 * texel + 1, 1), expected[texel]);
+    EXPECT_EQ(PixelAt(target, 2 * texel, 6), expected[texel]);
+  }
+  ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+}
+
 TEST_F(TextureSurfaceTest, SourceColourKeyOfTheRequestIsTheSurfaces) {
   Request keyed = Managed(4, 4, Argb1555());
   keyed.colorKey = 0x7C1F;

@@ -19,8 +19,10 @@
 // nothing. Indices count from the start vertex of a buffer draw.
 #include <array>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/soft/control.h"
 #include "platform/soft/core/allocation.h"
@@ -28,6 +30,7 @@
 #include "platform/soft/d3d/device3d.h"
 #include "platform/soft/d3d/draw_records.h"
 #include "platform/soft/d3d/vertex_buffer.h"
+#include "platform/soft/ddraw/block_compression.h"
 #include "platform/soft/ddraw/palette.h"
 #include "platform/soft/ddraw/surface.h"
 #include "platform/soft/names/d3d_names.h"
@@ -210,13 +213,33 @@ render::PixelView ViewOf(Surface& surface) {
   return view;
 }
 
+// A block-compressed texture's levels decoded for the draw, as A8R8G8B8.
+using DecodedLevels = std::vector<std::vector<uint32_t>>;
+
 // A texture's levels down its mipmap chain, its palette and its source key.
-void DescribeTexture(Surface& texture, render::TextureView& view, std::array<uint32_t, 256>& palette) {
-  view.format = texture.pixelFormat();
+// The renderer reads pixels, so block-compressed levels go to it decoded;
+// their blocks hold no raw pixel a colour key could name. Throws
+// std::bad_alloc when there is no memory for decoded levels.
+void DescribeTexture(Surface& texture, render::TextureView& view, std::array<uint32_t, 256>& palette,
+                     DecodedLevels& decoded) {
+  const bool compressed = texture.IsBlockCompressed();
+  view.format = compressed ? MakeRgbFormat(32, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000) : texture.pixelFormat();
   view.levelCount = 0;
   for (Surface* level = &texture; level != nullptr && view.levelCount < render::kMaxTextureLevels;
-       level = level->nextMipLevel())
-    view.levels[view.levelCount++] = {level->pixels(), level->pitch(), level->width(), level->height()};
+       level = level->nextMipLevel()) {
+    if (!compressed) {
+      view.levels[view.levelCount++] = {level->pixels(), level->pitch(), level->width(), level->height()};
+      continue;
+    }
+    // Rows of decoded pixels must fit a LONG pitch.
+    if (uint64_t{level->width()} * 4 > 0x7FFFFFFF) throw std::bad_alloc();
+    std::vector<uint32_t>& pixels =
+        decoded.emplace_back(static_cast<std::size_t>(level->width()) * level->height());
+    DecodeDxt1(level->pixels(), level->pitch(), level->width(), level->height(), pixels.data());
+    view.levels[view.levelCount++] = {reinterpret_cast<const BYTE*>(pixels.data()),
+                                      static_cast<LONG>(level->width() * 4), level->width(), level->height()};
+  }
+  if (compressed) return;
   if (Palette* colors = texture.palette()) {
     for (int i = 0; i < 256; ++i) palette[i] = colors->ColorOf(static_cast<BYTE>(i));
     view.palette = palette.data();
@@ -237,6 +260,7 @@ void Device3D::Rasterize(const DrawRecord& draw) {
   if (draw.primitiveCount == 0) return;
   std::array<render::TextureView, kTextureStageCount> textures{};
   std::array<std::array<uint32_t, 256>, kTextureStageCount> palettes{};
+  std::array<DecodedLevels, kTextureStageCount> decoded;
   render::DrawInput input;
   input.type = draw.type;
   input.vertices = {draw.vertices.data(), draw.fvf, draw.stride, draw.vertexCount};
@@ -250,7 +274,9 @@ void Device3D::Rasterize(const DrawRecord& draw) {
   for (DWORD stage = 0; stage < kTextureStageCount; ++stage) {
     Surface* texture = state_.texture(stage);
     if (texture == nullptr || texture->IsLost()) continue;
-    DescribeTexture(*texture, textures[stage], palettes[stage]);
+    // Without memory to decode it the stage draws as if it had no texture.
+    if (!TryAllocating([&] { DescribeTexture(*texture, textures[stage], palettes[stage], decoded[stage]); }))
+      continue;
     input.textures[stage] = &textures[stage];
   }
   try {

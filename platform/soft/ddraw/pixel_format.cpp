@@ -47,15 +47,8 @@ bool HasAlpha(const DDPIXELFORMAT& format) {
 }
 
 DWORD CompressedBlockBytes(const DDPIXELFORMAT& format) {
-  if ((format.dwFlags & DDPF_FOURCC) == 0) return 0;
-  switch (format.dwFourCC) {
-    case MAKEFOURCC('D', 'X', 'T', '1'): return 8;
-    case MAKEFOURCC('D', 'X', 'T', '2'):
-    case MAKEFOURCC('D', 'X', 'T', '3'):
-    case MAKEFOURCC('D', 'X', 'T', '4'):
-    case MAKEFOURCC('D', 'X', 'T', '5'): return 16;
-    default: return 0;
-  }
+  const bool dxt1 = (format.dwFlags & DDPF_FOURCC) != 0 && format.dwFourCC == MAKEFOURCC('D', 'X', 'T', '1');
+  return dxt1 ? 8 : 0;
 }
 
 DWORD BytesPerPixel(const DDPIXELFORMAT& format) {

@@ -13,7 +13,8 @@ bool IsPaletteIndexed(const DDPIXELFORMAT& format);  // DDPF_PALETTEINDEXED8
 bool IsDepthFormat(const DDPIXELFORMAT& format);     // DDPF_ZBUFFER
 bool HasAlpha(const DDPIXELFORMAT& format);          // DDPF_ALPHAPIXELS with a mask
 // Bytes a 4 x 4 block takes in a block-compressed four-character-code
-// format: 8 for DXT1, 16 for DXT2 to DXT5; 0 for every other format.
+// format the platform lays out and decodes: 8 for DXT1; 0 for every other
+// format.
 DWORD CompressedBlockBytes(const DDPIXELFORMAT& format);
 // Bytes one pixel takes in memory: 1 for 8 bits, 2 for 16, 3 for 24-bit
 // colour and 4 for 32; depth formats of 24 bits take 4.
