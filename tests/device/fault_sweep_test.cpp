@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 
+#include "tests/common/call_sites.h"
 #include "tests/common/device_fixture.h"
 
 namespace {
@@ -13,24 +14,8 @@ namespace {
 using test::DeviceTest;
 using test::ModeOf;
 
-struct CallSite {
-  std::string method;  // "Interface::Method" or a free function
-  int nth;             // 1-based occurrence in the sequence
-};
-
-// The platform calls of the last traced sequence, with their occurrence.
-std::vector<CallSite> CallSites() {
-  static const std::regex kCall(R"(^(?:(\w+)#\d+\.)?(\w+)\()");
-  std::map<std::string, int> seen;
-  std::vector<CallSite> sites;
-  for (const std::string& line : soft::TraceLines()) {
-    std::smatch match;
-    if (!std::regex_search(line, match, kCall)) continue;
-    const std::string method = match[1].matched ? match[1].str() + "::" + match[2].str() : match[2].str();
-    sites.push_back({method, ++seen[method]});
-  }
-  return sites;
-}
+using test::CallSite;
+using test::CallSites;
 
 // Calls whose failure start-up may survive: results it does not look at,
 // questions with a safe answer, and references it only gives back.

@@ -6,6 +6,7 @@
 #include <map>
 #include <regex>
 
+#include "tests/common/call_sites.h"
 #include "tests/common/device_fixture.h"
 
 namespace {
@@ -139,23 +140,8 @@ TEST_F(DeviceTest, CurrentDisplayModeBeforeStartUpUsesATemporaryObject) {
   EXPECT_EQ(soft::LiveObjectCount(), 0) << soft::LiveObjectReport();
 }
 
-struct CallSite {
-  std::string method;
-  int nth;
-};
-
-std::vector<CallSite> CallSites() {
-  static const std::regex kCall(R"(^(?:(\w+)#\d+\.)?(\w+)\()");
-  std::map<std::string, int> seen;
-  std::vector<CallSite> sites;
-  for (const std::string& line : soft::TraceLines()) {
-    std::smatch match;
-    if (!std::regex_search(line, match, kCall)) continue;
-    const std::string method = match[1].matched ? match[1].str() + "::" + match[2].str() : match[2].str();
-    sites.push_back({method, ++seen[method]});
-  }
-  return sites;
-}
+using test::CallSite;
+using test::CallSites;
 
 // Each platform call of a mode switch and of a window rebuild failed alone:
 // nothing crashes, and shutdown still leaves nothing alive.
@@ -195,7 +181,9 @@ TEST_F(DeviceTest, EachFailingCallOfARebuildLeavesNothingBehind) {
       const bool rebuilt = rebuild();
       soft::ClearFaults();
       EXPECT_EQ(d_->IsStarted(), c.switchMode ? rebuilt : true);
-      if (c.switchMode && !rebuilt) EXPECT_TRUE(rebuild()) << "a second switch after a failed one starts again";
+      if (c.switchMode && !rebuilt) {
+        EXPECT_TRUE(rebuild()) << "a second switch after a failed one starts again";
+      }
       d_->Shutdown();
       soft::ResizeTestWindow(window_, kWindowWidth, kWindowHeight);
       EXPECT_EQ(soft::LiveObjectCount(), 0) << soft::LiveObjectReport();

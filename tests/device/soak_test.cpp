@@ -113,7 +113,9 @@ TEST_F(SoakTest, ModeSwitchesAccumulateNothing) {
       ASSERT_EQ(soft::LiveHeapBlocks(), blocks) << "step " << step;
     }
   }
-  if (d_->display.m_fullScreen) ASSERT_TRUE(d_->SwitchMode(window_, false, &window));
+  if (d_->display.m_fullScreen) {
+    ASSERT_TRUE(d_->SwitchMode(window_, false, &window));
+  }
   const soft::Frame last = DrawFrame();
   EXPECT_EQ(last.pixels, first.pixels);
   DestroyResources();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/call_sites.h"
 #include "tests/common/device_fixture.h"
 
 namespace {
@@ -296,23 +297,8 @@ INSTANTIATE_TEST_SUITE_P(Strides, ProjectionStrideTest, ::testing::ValuesIn(kStr
 
 // ---- Each platform call and each heap allocation failing ------------------------
 
-struct CallSite {
-  std::string method;
-  int nth;
-};
-
-std::vector<CallSite> CallSites() {
-  static const std::regex kCall(R"(^(?:(\w+)#\d+\.)?(\w+)\()");
-  std::map<std::string, int> seen;
-  std::vector<CallSite> sites;
-  for (const std::string& line : soft::TraceLines()) {
-    std::smatch match;
-    if (!std::regex_search(line, match, kCall)) continue;
-    const std::string method = match[1].matched ? match[1].str() + "::" + match[2].str() : match[2].str();
-    sites.push_back({method, ++seen[method]});
-  }
-  return sites;
-}
+using test::CallSite;
+using test::CallSites;
 
 // Whatever fails, the capacity is recorded only with both buffers, the next
 // call leaves exactly two buffers, and shutdown leaves nothing.

@@ -51,11 +51,6 @@ soft::Machine MachineOffering(const std::vector<DDPIXELFORMAT>& formats) {
   return machine;
 }
 
-bool operator==(const TextureFormat& a, const TextureFormat& b) {
-  return a.bitsPerPixel == b.bitsPerPixel && a.redMask == b.redMask && a.greenMask == b.greenMask &&
-         a.blueMask == b.blueMask && a.alphaMask == b.alphaMask;
-}
-
 std::string Text(const TextureFormat& f) {
   char text[80];
   std::snprintf(text, sizeof text, "{%u, 0x%X, 0x%X, 0x%X, 0x%X}", f.bitsPerPixel, f.redMask, f.greenMask,

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/call_sites.h"
 #include "tests/common/device_fixture.h"
 
 namespace {
@@ -565,23 +566,8 @@ INSTANTIATE_TEST_SUITE_P(Presentations, BackBufferRecordTest, ::testing::ValuesI
 
 // ---- Creating operations with their calls and allocations failing ----------
 
-struct CallSite {
-  std::string method;  // "Interface::Method"
-  int nth;             // 1-based occurrence in the sequence
-};
-
-std::vector<CallSite> CallSites() {
-  static const std::regex kCall(R"(^(?:(\w+)#\d+\.)?(\w+)\()");
-  std::map<std::string, int> seen;
-  std::vector<CallSite> sites;
-  for (const std::string& line : soft::TraceLines()) {
-    std::smatch match;
-    if (!std::regex_search(line, match, kCall)) continue;
-    const std::string method = match[1].matched ? match[1].str() + "::" + match[2].str() : match[2].str();
-    sites.push_back({method, ++seen[method]});
-  }
-  return sites;
-}
+using test::CallSite;
+using test::CallSites;
 
 struct CreationCase {
   const char* name;

@@ -14,6 +14,7 @@
 
 #include "device/com_release.h"
 #include "resources/vertex_formats.h"
+#include "tests/common/call_sites.h"
 #include "tests/common/device_fixture.h"
 
 namespace {
@@ -743,23 +744,8 @@ INSTANTIATE_TEST_SUITE_P(Processes, ProcessTest, ::testing::ValuesIn(kProcesses)
 
 // ---- Creation with each platform call and each heap allocation failing ----------
 
-struct CallSite {
-  std::string method;   // "Interface::Method"
-  int nth;              // 1-based occurrence
-};
-
-std::vector<CallSite> CallSites() {
-  static const std::regex kCall(R"(^(?:(\w+)#\d+\.)?(\w+)\()");
-  std::map<std::string, int> seen;
-  std::vector<CallSite> sites;
-  for (const std::string& line : soft::TraceLines()) {
-    std::smatch match;
-    if (!std::regex_search(line, match, kCall)) continue;
-    const std::string method = match[1].matched ? match[1].str() + "::" + match[2].str() : match[2].str();
-    sites.push_back({method, ++seen[method]});
-  }
-  return sites;
-}
+using test::CallSite;
+using test::CallSites;
 
 struct CreationCase {
   const char* name;
