@@ -25,6 +25,7 @@ constexpr NamedSection kSections[] = {
     {"3D devices on the primary", probe_primary_devices},
     {"attachments", probe_attachments},
     {"texture formats", probe_texture_formats},
+    {"clears and scenes", probe_clears_and_scenes},
 };
 
 }  // namespace

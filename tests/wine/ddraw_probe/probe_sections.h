@@ -18,3 +18,6 @@ bool probe_attachments(ProbeContext& probe);
 // The chosen device's texture formats, which of them the library keeps, and
 // CreateSurface of a palette-indexed texture when none is offered.
 bool probe_texture_formats(ProbeContext& probe);
+// A stencil clear on depth buffers with and without stencil bits, scenes
+// opened and closed twice, and a draw outside any scene.
+bool probe_clears_and_scenes(ProbeContext& probe);
