@@ -138,8 +138,9 @@ void check_drawn_frame(Report& report, const TextureDesc& locked, const DrawnTri
   const Rgb black{0, 0, 0};
   for (uint32 y = 0; y < locked.height; ++y) {
     for (uint32 x = 0; x < locked.width; ++x) {
-      const float centreX = static_cast<float>(x) + 0.5f;
-      const float centreY = static_cast<float>(y) + 0.5f;
+      // Direct3D puts a pixel's centre at its integer coordinates.
+      const float centreX = static_cast<float>(x);
+      const float centreY = static_cast<float>(y);
       const Rgb got = pixel_rgb(locked, read_pixel(locked, x, y));
       bool outsideAll = true;
       for (uint32 i = 0; i < count; ++i) {

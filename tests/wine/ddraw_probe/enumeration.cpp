@@ -22,7 +22,9 @@ bool probe_enumeration(ProbeContext& probe) {
     return false;
   DDSURFACEDESC2 desktop{};
   desktop.dwSize = sizeof desktop;
-  log.expect("IDirectDraw7::GetDisplayMode", directDraw->GetDisplayMode(&desktop), DD_OK,
+  // Read before the line is formatted: the order of a call's arguments is the compiler's.
+  const HRESULT modeRead = directDraw->GetDisplayMode(&desktop);
+  log.expect("IDirectDraw7::GetDisplayMode", modeRead, DD_OK,
              format("%lux%lux%lu", desktop.dwWidth, desktop.dwHeight, desktop.ddpfPixelFormat.dwRGBBitCount));
   probe.screen = Size{desktop.dwWidth, desktop.dwHeight};
   probe.screenBits = desktop.ddpfPixelFormat.dwRGBBitCount;
