@@ -18,8 +18,14 @@ ResultFamily FamilyOf(const std::string& interfaceName, const std::string& metho
 
 }  // namespace
 
+// Calls take a handful of arguments; room for them up front spares the
+// allocations of growing, as calls are made by the million.
+constexpr std::size_t kUsualArguments = 8;
+constexpr std::size_t kUsualLineLength = 160;
+
 Call::Call(std::string_view interfaceName, int objectId, std::string_view method)
     : interface_(interfaceName), method_(method), objectId_(objectId) {
+  arguments_.reserve(kUsualArguments);
   std::string key = MethodKey(interface_, method_);
   trace::CountCall(key);
   fault_ = faults::CheckCall(key);
@@ -67,15 +73,27 @@ void Call::ReturnVoid() { Finish(""); }
 void Call::Finish(std::string result) {
   if (finished_) return;
   finished_ = true;
-  std::string line = interface_.empty() ? method_
-                                        : interface_ + "#" + std::to_string(objectId_) + "." + method_;
+  std::string line;
+  line.reserve(kUsualLineLength);
+  if (!interface_.empty()) {
+    line += interface_;
+    line += '#';
+    line += std::to_string(objectId_);
+    line += '.';
+  }
+  line += method_;
   line += '(';
   for (std::size_t i = 0; i < arguments_.size(); ++i) {
     if (i > 0) line += ", ";
-    line += arguments_[i].first + '=' + arguments_[i].second;
+    line += arguments_[i].first;
+    line += '=';
+    line += arguments_[i].second;
   }
   line += ')';
-  if (!result.empty()) line += " -> " + result;
+  if (!result.empty()) {
+    line += " -> ";
+    line += result;
+  }
   trace::Write(slot_, std::move(line));
 }
 
