@@ -132,7 +132,10 @@ void screen_vertices(const DrawnTriangle& t, ScreenVertex (&out)[3]) {
 
 void check_drawn_frame(Report& report, const TextureDesc& locked, const DrawnTriangle* triangles, uint32 count,
                        const char* file, uint32 line) {
-  if (!report.check(count <= kMaxTriangles, Line().text("at most 8 triangles to check"), file, line)) return;
+  if (count > kMaxTriangles) {
+    report.check(false, Line().text("at most 8 triangles can be checked, not ").unsigned_number(count), file, line);
+    return;
+  }
   Tally inside[kMaxTriangles];
   Tally background;
   const Rgb black{0, 0, 0};

@@ -325,6 +325,7 @@ const NamedStep kSteps[] = {
     {"what the 3D device can do", state_capabilities},
     {"the cached states as start-up left them", start_up_states},
     {"render states set and read back", render_states},
+    {"render states seen in frames", render_states_seen_in_frames},
     {"lights and ambient light", lights_and_ambient_light},
     {"materials", materials},
     {"fog", fog},

@@ -1,5 +1,7 @@
 #include "state_steps.h"
 
+#include "frame_pixels.h"
+
 namespace {
 
 constexpr uint32 kFillPattern = 0xA5A5A5A5;
@@ -395,6 +397,87 @@ void check_fog_parameters(Report& report, const char* when, CGFXDevice* device, 
   report.check(answered == &got && same_fog(got, expected), what, file, line);
 }
 
+// A state's meaning as Wine draws it: one frame per case, the states set
+// before it and put back after it, the back buffer read.
+struct SeenCase {
+  const char* name;
+  bool (*set)(CGFXDevice* device);
+  bool (*restore)(CGFXDevice* device);
+  DrawnTriangle drawn;
+  uint32 draws;
+  bool visible;
+  DrawnTriangle shown;  // what the frame holds when visible
+};
+
+bool nothing_to_set(CGFXDevice*) { return true; }
+
+constexpr ScreenPoint kClockwise[3] = {{40, 40}, {200, 40}, {40, 200}};
+constexpr DrawnTriangle kWhite{
+    "white triangle", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}};
+constexpr DrawnTriangle kCounterClockwise{
+    "counter-clockwise triangle", {kClockwise[0], kClockwise[2], kClockwise[1]}, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}};
+constexpr DrawnTriangle kDim{
+    "dim triangle", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0xFF402010, 0xFF402010, 0xFF402010}};
+constexpr DrawnTriangle kDoubled{
+    "the dim colour doubled", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0xFF804020, 0xFF804020, 0xFF804020}};
+constexpr DrawnTriangle kAlpha40{
+    "alpha 0x40", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0x40FFFFFF, 0x40FFFFFF, 0x40FFFFFF}};
+constexpr DrawnTriangle kAlphaC0{
+    "alpha 0xC0", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0xC0FFFFFF, 0xC0FFFFFF, 0xC0FFFFFF}};
+constexpr DrawnTriangle kCorners{
+    "red, green and blue corners", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF}};
+constexpr DrawnTriangle kFirstCorner{
+    "the first corner's red", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0xFFFF0000, 0xFFFF0000, 0xFFFF0000}};
+
+const SeenCase kSeenCases[] = {
+    {"cull mode 0 culls a clockwise triangle", [](CGFXDevice* d) { return d->SetCullMode(0); },
+     [](CGFXDevice* d) { return d->SetCullMode(1); }, kWhite, 1, false, kWhite},
+    {"cull mode 1, start-up's, culls a counter-clockwise triangle", nothing_to_set, nothing_to_set, kCounterClockwise,
+     1, false, kCounterClockwise},
+    {"cull mode 2 draws a counter-clockwise triangle", [](CGFXDevice* d) { return d->SetCullMode(2); },
+     [](CGFXDevice* d) { return d->SetCullMode(1); }, kCounterClockwise, 1, true, kCounterClockwise},
+    {"z function 5 (greater) hides a triangle nearer than the cleared depth",
+     [](CGFXDevice* d) { return d->SetZFunction(5); }, [](CGFXDevice* d) { return d->SetZFunction(3); }, kWhite, 1,
+     false, kWhite},
+    {"blend mode 2 adds a triangle drawn twice",
+     [](CGFXDevice* d) { return d->SetAlphaBlendEnabled(1) && d->SetBlendMode(2); },
+     [](CGFXDevice* d) { return d->SetBlendMode(0) && d->SetAlphaBlendEnabled(0); }, kDim, 2, true, kDoubled},
+    {"alpha test 4 (greater than 0.5) drops alpha 0x40",
+     [](CGFXDevice* d) { return d->SetAlphaTestEnabled(1) && d->SetAlphaFunction(4, 0.5f); },
+     [](CGFXDevice* d) { return d->SetAlphaFunction(7, 1.0f) && d->SetAlphaTestEnabled(0); }, kAlpha40, 1, false,
+     kAlpha40},
+    {"alpha test 4 (greater than 0.5) keeps alpha 0xC0",
+     [](CGFXDevice* d) { return d->SetAlphaTestEnabled(1) && d->SetAlphaFunction(4, 0.5f); },
+     [](CGFXDevice* d) { return d->SetAlphaFunction(7, 1.0f) && d->SetAlphaTestEnabled(0); }, kAlphaC0, 1, true,
+     kAlphaC0},
+    {"shade mode 1, start-up's, interpolates the corners", nothing_to_set, nothing_to_set, kCorners, 1, true, kCorners},
+    {"shade mode 0 gives the triangle its first corner's colour", [](CGFXDevice* d) { return d->SetShadeMode(0); },
+     [](CGFXDevice* d) { return d->SetShadeMode(1); }, kCorners, 1, true, kFirstCorner},
+};
+
+constexpr uint16 kTriangleIndices[] = {0, 1, 2};
+
+void seen_case(Report& report, CGFXDevice* device, const SeenCase& c) {
+  report.note(Line().text(c.name));
+  const bool set = c.set(device);
+  ScreenVertex vertices[3];
+  screen_vertices(c.drawn, vertices);
+  bool drawn = device->BeginFrame() && device->ClearFrame();
+  for (uint32 i = 0; i < c.draws; ++i) {
+    drawn = device->DrawIndexedVertices(0, kScreenVertexFormat, vertices, 3, kTriangleIndices, 3, 0) && drawn;
+  }
+  drawn = device->EndFrame() && drawn;
+  report.check(
+      set && drawn,
+      Line().text("states set, the ").text(c.drawn.name).text(" drawn ").unsigned_number(c.draws).text(" time(s)"));
+  TextureRecord* backBuffer = device->GetBackBufferTexture();
+  if (report.check(backBuffer != nullptr && device->LockTexture(backBuffer), Line().text("the back buffer locked"))) {
+    check_drawn_frame(report, device->GetTextureDesc(backBuffer), &c.shown, c.visible ? 1 : 0);
+    device->UnlockTexture(backBuffer);
+  }
+  report.check(c.restore(device), Line().text("states put back as start-up left them"));
+}
+
 }  // namespace
 
 bool state_capabilities(Session& session) {
@@ -483,6 +566,11 @@ bool render_states(Session& session) {
   colour_key_group(report, session.device);
   stencil_group(report, session);
   presentation_group(report, session.device);
+  return true;
+}
+
+bool render_states_seen_in_frames(Session& session) {
+  for (const SeenCase& c : kSeenCases) seen_case(session.report, session.device, c);
   return true;
 }
 

@@ -10,6 +10,9 @@
 bool state_capabilities(Session& session);
 bool start_up_states(Session& session);
 bool render_states(Session& session);
+// Frames that show what cull modes, the z function, additive blending, the
+// alpha test and flat shading do.
+bool render_states_seen_in_frames(Session& session);
 bool lights_and_ambient_light(Session& session);
 bool materials(Session& session);
 bool fog(Session& session);
