@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of the project and prints one table: each measure,
+the project's figure, the reference measured beside it in the same run, the
+ratio and the target. Benchmarks without a reference of their own (module
+load, device construction, the renderer's rates) print their figures below.
+
+usage: tools/performance_report.py BENCH_DIR [--repetitions N]
+"""
+import json
+import os
+import subprocess
+import sys
+
+# (measure, binary, figure, reference, how the ratio is taken, target, comparison)
+#   "time": figure time / reference time (lower is better)
+#   "throughput": reference time / figure time (higher is better)
+PAIRS = [
+    ("mip levels of a 1024x1024 5-6-5 texture", "mip_filter_bench",
+     "BM_MipChainFilter/R5G6B5", "BM_MipChainMemcpyFloor/R5G6B5", "time", 4.0, "<="),
+    ("mip levels of a 1024x1024 X8R8G8B8 texture", "mip_filter_bench",
+     "BM_MipChainFilter/X8R8G8B8", "BM_MipChainMemcpyFloor/X8R8G8B8", "time", 4.0, "<="),
+    ("redundant SetCullMode", "pipeline_bench",
+     "BM_RedundantSetCullMode", "BM_Reference_EmptyVirtualCall", "time", 1.5, "<="),
+    ("redundant SetAlphaBlendEnabled", "pipeline_bench",
+     "BM_RedundantSetAlphaBlendEnabled", "BM_Reference_EmptyVirtualCall", "time", 1.5, "<="),
+    ("redundant SetFogParameters, fog off", "pipeline_bench",
+     "BM_RedundantSetFogParameters_FogOff", "BM_Reference_EmptyVirtualCall", "time", 1.5, "<="),
+    # These two send one state on every call by their definition (the fog
+    # table mode, the ambient colour): their figure is one platform call.
+    ("SetFogParameters with fog on (one platform call)", "pipeline_bench",
+     "BM_RedundantSetFogParameters_FogOn", "BM_Reference_EmptyVirtualCall", "time", None, ""),
+    ("SetAmbientColor (one platform call)", "pipeline_bench",
+     "BM_RedundantSetAmbientColor", "BM_Reference_EmptyVirtualCall", "time", None, ""),
+    ("DrawIndexedVertices, 100 triangles, rasterization off", "pipeline_bench",
+     "BM_DrawIndexedVertices_100Triangles", "BM_Reference_DrawIndexedPrimitiveDirect_100Triangles", "time", 1.10,
+     "<="),
+    ("UnlockVertexBuffer upload of 64 KiB", "pipeline_bench",
+     "BM_UnlockVertexBufferUpload/65536", "BM_Reference_MemcpyOfTheSameBytes/65536", "throughput", 0.8, ">="),
+    ("UnlockVertexBuffer upload of 1 MiB", "pipeline_bench",
+     "BM_UnlockVertexBufferUpload/1048576", "BM_Reference_MemcpyOfTheSameBytes/1048576", "throughput", 0.8, ">="),
+]
+
+FIGURES_ONLY = ["device_bench", "render_bench"]
+
+
+def run(bench_dir, binary, repetitions):
+    path = os.path.join(bench_dir, binary)
+    if not os.path.exists(path):
+        sys.exit(f"performance_report: {path} is missing; build the linux preset first")
+    output = subprocess.run(
+        [path, "--benchmark_format=json", f"--benchmark_repetitions={repetitions}",
+         "--benchmark_report_aggregates_only=true"],
+        check=True, capture_output=True, text=True).stdout
+    medians = {}
+    for entry in json.loads(output)["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            medians[entry["run_name"]] = entry
+    return medians
+
+
+def nanoseconds(entry):
+    scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[entry["time_unit"]]
+    return entry["real_time"] * scale
+
+
+def text_of(ns):
+    if ns >= 1e6:
+        return f"{ns / 1e6:.2f} ms"
+    if ns >= 1e3:
+        return f"{ns / 1e3:.2f} us"
+    return f"{ns:.2f} ns"
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    bench_dir = sys.argv[1]
+    repetitions = int(sys.argv[sys.argv.index("--repetitions") + 1]) if "--repetitions" in sys.argv else 5
+    results = {}
+    for binary in sorted({pair[1] for pair in PAIRS} | set(FIGURES_ONLY)):
+        results[binary] = run(bench_dir, binary, repetitions)
+
+    rows = [("measure", "figure", "reference", "ratio", "target", "met")]
+    missed = 0
+    for measure, binary, figure, reference, kind, target, comparison in PAIRS:
+        medians = results[binary]
+        if figure not in medians or reference not in medians:
+            rows.append((measure, "missing", "", "", "", "no"))
+            missed += 1
+            continue
+        f, r = nanoseconds(medians[figure]), nanoseconds(medians[reference])
+        ratio = f / r if kind == "time" else r / f
+        if target is None:
+            rows.append((measure, text_of(f), text_of(r), f"{ratio:.2f}", "none", ""))
+            continue
+        met = ratio <= target if comparison == "<=" else ratio >= target
+        missed += 0 if met else 1
+        rows.append((measure, text_of(f), text_of(r), f"{ratio:.2f}", f"{comparison} {target:g}",
+                     "yes" if met else "NO"))
+    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
+    for index, row in enumerate(rows):
+        print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)))
+        if index == 0:
+            print("  ".join("-" * width for width in widths))
+
+    print(f"\nmedians of {repetitions} repetitions; ratios of time (figure / reference) or of throughput "
+          "(reference time / figure time)")
+    for binary in FIGURES_ONLY:
+        print(f"\n{binary}:")
+        for name, entry in results[binary].items():
+            counters = {k: v for k, v in entry.items()
+                        if k not in ("name", "run_name", "run_type", "repetitions", "repetition_index",
+                                     "threads", "aggregate_name", "aggregate_unit", "iterations", "real_time",
+                                     "cpu_time", "time_unit", "family_index", "per_family_instance_index")}
+            extra = ", ".join(f"{k} {v:.4g}" if isinstance(v, float) else f"{k} {v}" for k, v in counters.items())
+            print(f"  {name}: {text_of(nanoseconds(entry))}" + (f" ({extra})" if extra else ""))
+    print("\nThe demo against Wine's rendering of the same scene: tools/compare_demo_speed.sh")
+    return 1 if missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
