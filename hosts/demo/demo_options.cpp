@@ -6,6 +6,7 @@ namespace {
 
 constexpr int kMaxSide = 4096;
 constexpr int kMaxFrames = 100000;
+constexpr int kMaxThreads = 256;
 
 bool ParseInt(const std::string& text, int& value) {
   const char* end = text.data() + text.size();
@@ -28,7 +29,8 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string>& arguments) {
   DemoOptions options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& name = arguments[i];
-    const bool takesValue = name == "--size" || name == "--bits" || name == "--frames" || name == "--output";
+    const bool takesValue = name == "--size" || name == "--bits" || name == "--frames" || name == "--output" ||
+                            name == "--threads";
     if (takesValue && i + 1 >= arguments.size()) return Error(name + " needs a value");
     const std::string value = takesValue ? arguments[++i] : std::string();
     if (name == "--size") {
@@ -40,11 +42,16 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--frames") {
       if (!ParseInt(value, options.frames) || options.frames < 1 || options.frames > kMaxFrames)
         return Error("--frames wants a count from 1 to 100000, not '" + value + "'");
+    } else if (name == "--threads") {
+      if (!ParseInt(value, options.renderThreads) || options.renderThreads < 0 || options.renderThreads > kMaxThreads)
+        return Error("--threads wants a count from 0 (one per core) to 256, not '" + value + "'");
     } else if (name == "--output") {
       if (value.empty()) return Error("--output wants a file name");
       options.output = value;
     } else if (name == "--every-frame") {
       options.everyFrame = true;
+    } else if (name == "--no-palette-texture") {
+      options.paletteTexture = false;
     } else if (name == "--help") {
       options.help = true;
     } else {
@@ -56,8 +63,11 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string>& arguments) {
 
 std::string DemoUsage(const std::string& program) {
   return "usage: " + program +
-         " [--size WxH] [--bits 16|32] [--frames N] [--output PATH] [--every-frame] [--help]\n"
+         " [--size WxH] [--bits 16|32] [--frames N] [--output PATH] [--every-frame]"
+         " [--no-palette-texture] [--threads N] [--help]\n"
          "  renders the demo scene in a window through the render device and writes the last\n"
          "  presented frame to PATH (default output/demo.png); --every-frame also writes\n"
-         "  frame_NNNN.png beside it.\n";
+         "  frame_NNNN.png beside it; --no-palette-texture leaves out the quad drawn with a\n"
+         "  palette texture, which Wine's Direct3D cannot draw; --threads sets the software\n"
+         "  platform's rasterizer threads (0, the default: one per core).\n";
 }

@@ -12,6 +12,8 @@ struct DemoOptions {
   int frames = 60;
   std::string output = "output/demo.png";
   bool everyFrame = false;   // also frame_NNNN.png beside the output
+  bool paletteTexture = true;  // the palette-texture quad, where the device offers the format
+  int renderThreads = 0;       // the software platform's rasterizer threads; 0: one per core
   bool help = false;
 };
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "device/d3d_device.h"
+#include "hosts/demo/test_quad_slot.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ bool DemoScene::CreateTextures(std::string& reason) {
   }
 
   // A palette texture: 16 x 16 indices into a rainbow, where offered.
-  if (palette != nullptr) {
+  if (palette != nullptr && withPaletteTexture_) {
     TextureDesc paletteDesc = DescOf(*palette, 16, 16, 0xFFFFFFFF);
     paletteTexture_ = device_.CreateTexture(&paletteDesc, 0, 1);
     if (paletteTexture_ != nullptr && device_.LockAndDescribeTexture(paletteTexture_, &locked)) {
@@ -262,8 +262,7 @@ bool DemoScene::Draw(int frame) {
   DrawSprites();
   ok = device_.EndFrame() && ok;
   BlitImage();
-  // Slot 172 is the Direct3D device's own; the engine's interface ends before it.
-  static_cast<CGFXD3DDevice&>(device_).DrawTestQuad();
+  DrawTestQuad(device_);
   return ok;
 }
 
@@ -311,18 +310,18 @@ void DemoScene::DrawSprites() {
   const float right = static_cast<float>(width_) - size - 16.0f;
   device_.SetColorKeyEnabled(1);
   device_.BindTexture(keyedSprite_);
-  DrawScreenQuad(device_, right, 16.0f, size, 0x00FFFFFF);
+  DrawScreenQuad(device_, right, 16.0f, size, 0xFFFFFFFF);
   device_.SetColorKeyEnabled(0);
 
   device_.SetAlphaBlendEnabled(1);
   device_.SetBlendMode(static_cast<int32_t>(BlendMode::Alpha));
   device_.BindTexture(blendedSprite_);
-  DrawScreenQuad(device_, right - size * 0.6f, 16.0f + size * 0.4f, size, 0x00FFFFFF);
+  DrawScreenQuad(device_, right - size * 0.6f, 16.0f + size * 0.4f, size, 0xFFFFFFFF);
   device_.SetAlphaBlendEnabled(0);
 
   if (paletteTexture_ != nullptr) {
     device_.BindTexture(paletteTexture_);
-    DrawScreenQuad(device_, 16.0f, static_cast<float>(height_) - size - 16.0f, size, 0x00FFFFFF);
+    DrawScreenQuad(device_, 16.0f, static_cast<float>(height_) - size - 16.0f, size, 0xFFFFFFFF);
   }
   device_.BindTexture(nullptr);
 }

@@ -20,7 +20,9 @@ struct CapturedFrame {
 
 class DemoScene {
  public:
-  explicit DemoScene(CGFXDevice& device) : device_(device) {}
+  // Without the palette texture when asked: Wine's Direct3D offers no
+  // palette format, so a picture to compare with it leaves the quad out.
+  DemoScene(CGFXDevice& device, bool withPaletteTexture) : device_(device), withPaletteTexture_(withPaletteTexture) {}
   DemoScene(const DemoScene&) = delete;
   DemoScene& operator=(const DemoScene&) = delete;
   ~DemoScene();
@@ -32,6 +34,8 @@ class DemoScene {
   bool Draw(int frame);
   // The back buffer through its record, before it is presented.
   bool Capture(CapturedFrame& out);
+  // Whether the palette-texture quad is drawn: asked for and offered.
+  bool DrawsPaletteTexture() const { return paletteTexture_ != nullptr; }
 
  private:
   bool CreateTextures(std::string& reason);
@@ -42,6 +46,7 @@ class DemoScene {
   void BlitImage();
 
   CGFXDevice& device_;
+  bool withPaletteTexture_ = true;
   int width_ = 0;
   int height_ = 0;
   TextureRecord* ground_ = nullptr;

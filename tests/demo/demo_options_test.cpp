@@ -11,7 +11,8 @@ struct GoodCase {
   DemoOptions expected;
 };
 
-DemoOptions With(int width, int height, int bits, int frames, std::string output, bool everyFrame, bool help) {
+DemoOptions With(int width, int height, int bits, int frames, std::string output, bool everyFrame, bool help,
+                 bool paletteTexture = true, int renderThreads = 0) {
   DemoOptions options;
   options.width = width;
   options.height = height;
@@ -20,6 +21,8 @@ DemoOptions With(int width, int height, int bits, int frames, std::string output
   options.output = std::move(output);
   options.everyFrame = everyFrame;
   options.help = help;
+  options.paletteTexture = paletteTexture;
+  options.renderThreads = renderThreads;
   return options;
 }
 
@@ -31,6 +34,9 @@ TEST(DemoOptionsTest, AcceptsWhatItDocuments) {
       {"bits and frames", {"--bits", "16", "--frames", "5"}, With(640, 480, 16, 5, "output/demo.png", false, false)},
       {"output and every frame", {"--output", "x/y.png", "--every-frame"}, With(640, 480, 32, 60, "x/y.png", true, false)},
       {"help", {"--help"}, With(640, 480, 32, 60, "output/demo.png", false, true)},
+      {"no palette texture", {"--no-palette-texture"}, With(640, 480, 32, 60, "output/demo.png", false, false, false)},
+      {"threads", {"--threads", "3"}, With(640, 480, 32, 60, "output/demo.png", false, false, true, 3)},
+      {"threads one per core", {"--threads", "0"}, With(640, 480, 32, 60, "output/demo.png", false, false, true, 0)},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -44,6 +50,8 @@ TEST(DemoOptionsTest, AcceptsWhatItDocuments) {
     EXPECT_EQ(o.output, c.expected.output);
     EXPECT_EQ(o.everyFrame, c.expected.everyFrame);
     EXPECT_EQ(o.help, c.expected.help);
+    EXPECT_EQ(o.paletteTexture, c.expected.paletteTexture);
+    EXPECT_EQ(o.renderThreads, c.expected.renderThreads);
   }
 }
 
@@ -64,6 +72,9 @@ TEST(DemoOptionsTest, RefusesWithAMessageNamingTheProblem) {
       {{"--frames", "-3"}, "from 1 to 100000"},
       {{"--frames", "12abc"}, "from 1 to 100000"},
       {{"--output", ""}, "file name"},
+      {{"--threads"}, "--threads needs a value"},
+      {{"--threads", "-1"}, "from 0 (one per core) to 256"},
+      {{"--threads", "257"}, "from 0 (one per core) to 256"},
       {{"--fast"}, "unknown option '--fast'"},
       {{"demo.png"}, "unknown option 'demo.png'"},
   };
