@@ -36,3 +36,5 @@ set_tests_properties(wine_ddraw_probe PROPERTIES
   SKIP_RETURN_CODE 77
   TIMEOUT 600
   LABELS wine)
+
+include(${CMAKE_SOURCE_DIR}/tests/wine/wine_demo.cmake)
