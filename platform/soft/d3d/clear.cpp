@@ -41,6 +41,10 @@ void Fill(Surface& surface, Area area, uint32_t value, uint32_t mask) {
   const bool whole = (mask & pixelBits) == pixelBits;
   for (LONG y = area.top; y < area.bottom; ++y) {
     BYTE* pixel = surface.PixelAddress(static_cast<DWORD>(area.left), static_cast<DWORD>(y));
+    if (whole) {
+      FillRow(pixel, bytes, static_cast<std::size_t>(area.right - area.left), value);
+      continue;
+    }
     for (LONG x = area.left; x < area.right; ++x, pixel += bytes) {
       const uint32_t kept = whole ? 0 : ReadPixel(pixel, bytes) & ~mask;
       WritePixel(pixel, bytes, kept | (value & mask));

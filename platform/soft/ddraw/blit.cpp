@@ -116,6 +116,19 @@ bool CopyPixels(Surface& destination, const RECT& destRect, const Surface& sourc
                 rows.begin() + static_cast<std::ptrdiff_t>(y) * sourceWidth * sourceBytes);
   }
 
+  // A plain copy of the same format and size moves whole row segments.
+  const bool unscaled = destWidth == static_cast<uint64_t>(sourceWidth) &&
+                        destHeight == static_cast<uint64_t>(sourceHeight);
+  if (sameFormat && unscaled && key == nullptr) {
+    const std::size_t segment = static_cast<std::size_t>(area.right - area.left) * destBytes;
+    for (LONG y = area.top; y < area.bottom; ++y) {
+      const BYTE* from = rows.data() + (static_cast<std::ptrdiff_t>(y - destRect.top) * sourceWidth +
+                                        (area.left - destRect.left)) * sourceBytes;
+      std::copy_n(from, segment, destination.PixelAddress(static_cast<DWORD>(area.left), static_cast<DWORD>(y)));
+    }
+    return true;
+  }
+
   for (LONG y = area.top; y < area.bottom; ++y) {
     const auto sourceY = static_cast<LONG>(static_cast<uint64_t>(int64_t{y} - destRect.top) *
                                            static_cast<uint64_t>(sourceHeight) / destHeight);
@@ -135,9 +148,10 @@ bool CopyPixels(Surface& destination, const RECT& destRect, const Surface& sourc
 }
 
 void FillPixels(Surface& destination, const RECT& rect, uint32_t pixel) {
+  const DWORD bytes = destination.bytesPerPixel();
   for (LONG y = rect.top; y < rect.bottom; ++y)
-    for (LONG x = rect.left; x < rect.right; ++x)
-      WritePixel(destination.PixelAddress(x, y), destination.bytesPerPixel(), pixel);
+    FillRow(destination.PixelAddress(static_cast<DWORD>(rect.left), static_cast<DWORD>(y)), bytes,
+            static_cast<std::size_t>(rect.right - rect.left), pixel);
 }
 
 HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface7* sourceInterface, LPRECT sourceRect, DWORD flags,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -151,6 +152,22 @@ uint32_t ReadPixel(const BYTE* address, DWORD bytesPerPixel) {
 
 void WritePixel(BYTE* address, DWORD bytesPerPixel, uint32_t pixel) {
   for (DWORD i = 0; i < bytesPerPixel && i < 4; ++i) address[i] = static_cast<BYTE>(pixel >> (8 * i));
+}
+
+void FillRow(BYTE* address, DWORD bytesPerPixel, std::size_t count, uint32_t pixel) {
+  if (count == 0) return;
+  if (bytesPerPixel == 4 || bytesPerPixel == 2) {
+    // The first pixel is written byte by byte, then copied on: the row needs
+    // no alignment and the copies vectorise.
+    WritePixel(address, bytesPerPixel, pixel);
+    for (std::size_t filled = 1; filled < count;) {
+      const std::size_t chunk = std::min(filled, count - filled);
+      std::memcpy(address + filled * bytesPerPixel, address, chunk * bytesPerPixel);
+      filled += chunk;
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i, address += bytesPerPixel) WritePixel(address, bytesPerPixel, pixel);
 }
 
 }  // namespace soft

@@ -2,6 +2,7 @@
 // a colour 0xAARRGGBB (8 bits a channel) or a depth and stencil value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -46,5 +47,8 @@ std::string FormatText(const DDPIXELFORMAT& format);
 // A raw pixel of bytesPerPixel bytes (1 to 4), little-endian, at an address.
 uint32_t ReadPixel(const BYTE* address, DWORD bytesPerPixel);
 void WritePixel(BYTE* address, DWORD bytesPerPixel, uint32_t pixel);
+// count pixels of one value from address on: the fills of clears and
+// colour-fill blits, done a row at a time.
+void FillRow(BYTE* address, DWORD bytesPerPixel, std::size_t count, uint32_t pixel);
 
 }  // namespace soft
