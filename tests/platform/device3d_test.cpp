@@ -533,6 +533,21 @@ TEST_F(Device3DTest, EachStageIsMarkedByTheStatesItReads) {
   EXPECT_EQ(state.dirtyStages(), kVertex | kClip);
 }
 
+// Sets a neighbour of the current value that the state takes (enumerated
+// states refuse some) and expects it to mark a stage; refused ones mark none.
+template <class Set>
+void ExpectAnotherTakenValueMarksAStage(soft::DeviceState& state, DWORD value, Set set) {
+  for (DWORD other : {value ^ 1, value + 1, value - 1}) {
+    if (set(other) != D3D_OK) {
+      EXPECT_EQ(state.dirtyStages(), 0u) << "refused " << other << " marked a stage";
+      continue;
+    }
+    EXPECT_NE(state.dirtyStages(), 0u) << other;
+    return;
+  }
+  ADD_FAILURE() << "no neighbour of " << value << " is taken";
+}
+
 // No state the device accepts changes without telling some stage, and none
 // is marked by setting the value it already has.
 TEST_F(Device3DTest, EveryAcceptedStateChangeMarksAStage) {
@@ -547,8 +562,8 @@ TEST_F(Device3DTest, EveryAcceptedStateChangeMarksAStage) {
     state.ClearDirty();
     EXPECT_EQ(device->SetRenderState(renderState, value), D3D_OK);
     EXPECT_EQ(state.dirtyStages(), 0u);
-    EXPECT_EQ(device->SetRenderState(renderState, value ^ 1), D3D_OK);
-    EXPECT_NE(state.dirtyStages(), 0u);
+    ExpectAnotherTakenValueMarksAStage(state, value,
+                                       [&](DWORD other) { return device->SetRenderState(renderState, other); });
   }
   for (DWORD number = 0; number < 64; ++number) {
     const auto stageState = static_cast<D3DTEXTURESTAGESTATETYPE>(number);
@@ -558,8 +573,8 @@ TEST_F(Device3DTest, EveryAcceptedStateChangeMarksAStage) {
     state.ClearDirty();
     EXPECT_EQ(device->SetTextureStageState(2, stageState, value), D3D_OK);
     EXPECT_EQ(state.dirtyStages(), 0u);
-    EXPECT_EQ(device->SetTextureStageState(2, stageState, value ^ 1), D3D_OK);
-    EXPECT_NE(state.dirtyStages(), 0u);
+    ExpectAnotherTakenValueMarksAStage(
+        state, value, [&](DWORD other) { return device->SetTextureStageState(2, stageState, other); });
   }
 }
 

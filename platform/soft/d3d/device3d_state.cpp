@@ -1,7 +1,10 @@
 // The 3D device's state methods: what a program sets and reads of render
 // states, texture stage states, transforms, viewport, material and lights,
 // checked as Direct3D 7 checks it. The state itself is device_state.cpp.
+#include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
@@ -64,13 +67,27 @@ void AddLightArgs(Call& call, const D3DLIGHT7& light) {
       .Arg("phi", FloatText(light.dvPhi));
 }
 
+// What Direct3D 7 checks of a light: a known type, a range from 0 to
+// D3DLIGHT_RANGE_MAX, no negative attenuation term, and for a spot light a
+// cone with 0 <= theta <= phi <= pi. A NaN fails every comparison, so it is
+// refused wherever it stands.
+bool IsValidLight(const D3DLIGHT7& light) {
+  if (LightTypeName(light.dltType) == nullptr) return false;
+  if (!(light.dvRange >= 0.0f && light.dvRange <= D3DLIGHT_RANGE_MAX)) return false;
+  if (!(light.dvAttenuation0 >= 0.0f && light.dvAttenuation1 >= 0.0f && light.dvAttenuation2 >= 0.0f))
+    return false;
+  if (light.dltType != D3DLIGHT_SPOT) return true;
+  return light.dvTheta >= 0.0f && light.dvTheta <= light.dvPhi && light.dvPhi <= std::numbers::pi_v<float>;
+}
+
 }  // namespace
 
 HRESULT Device3D::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   Call call(kInterfaceName, id(), "SetRenderState");
   call.Arg("state", RenderStateText(state)).Arg("value", Hex(value));
   SOFT_RETURN_IF_FAULTED(call);
-  if (!DeviceState::IsRenderState(state)) return call.Return(DDERR_INVALIDPARAMS);
+  const RenderStateRow* row = FindRenderState(state);
+  if (row == nullptr || !row->accepted.Contains(value)) return call.Return(DDERR_INVALIDPARAMS);
   state_.SetRenderState(state, value);
   return call.Return(D3D_OK);
 }
@@ -89,7 +106,8 @@ HRESULT Device3D::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE sta
   Call call(kInterfaceName, id(), "SetTextureStageState");
   call.Arg("stage", Decimal(stage)).Arg("state", TextureStageStateText(state)).Arg("value", Hex(value));
   SOFT_RETURN_IF_FAULTED(call);
-  if (stage >= kTextureStageCount || !DeviceState::IsTextureStageState(state))
+  const TextureStageStateRow* row = FindTextureStageState(state);
+  if (stage >= kTextureStageCount || row == nullptr || !row->accepted.Contains(value))
     return call.Return(DDERR_INVALIDPARAMS);
   state_.SetTextureStageState(stage, state, value);
   return call.Return(D3D_OK);
@@ -183,7 +201,7 @@ HRESULT Device3D::SetLight(DWORD index, LPD3DLIGHT7 light) {
   if (light != nullptr) AddLightArgs(call, *light);
   else call.Arg("light", "null");
   SOFT_RETURN_IF_FAULTED(call);
-  if (light == nullptr || LightTypeName(light->dltType) == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (light == nullptr || !IsValidLight(*light)) return call.Return(DDERR_INVALIDPARAMS);
   if (!TryAllocating([&] { state_.SetLight(index, *light); })) return call.Return(DDERR_OUTOFMEMORY);
   return call.Return(D3D_OK);
 }
@@ -203,6 +221,11 @@ HRESULT Device3D::LightEnable(DWORD index, BOOL enable) {
   Call call(kInterfaceName, id(), "LightEnable");
   call.Arg("index", Decimal(index)).Arg("enable", BoolText(enable));
   SOFT_RETURN_IF_FAULTED(call);
+  // Drivers refuse a light beyond the active lights their description
+  // allows; switching off, or on again, is always taken.
+  const LightSlot* slot = state_.light(index);
+  const bool switchesOn = enable != FALSE && (slot == nullptr || !slot->enabled);
+  if (switchesOn && state_.enabledLightCount() >= caps_.dwMaxActiveLights) return call.Return(DDERR_INVALIDPARAMS);
   if (!TryAllocating([&] { state_.EnableLight(index, enable != FALSE); })) return call.Return(DDERR_OUTOFMEMORY);
   return call.Return(D3D_OK);
 }

@@ -66,6 +66,12 @@ const LightSlot* DeviceState::light(DWORD index) const {
   return found == lights_.end() ? nullptr : &found->second;
 }
 
+std::size_t DeviceState::enabledLightCount() const {
+  std::size_t count = 0;
+  for (const auto& [index, slot] : lights_) count += slot.enabled ? 1 : 0;
+  return count;
+}
+
 void DeviceState::SetRenderState(DWORD state, DWORD value) {
   if (renderStates_[state] == value) return;
   renderStates_[state] = value;

@@ -68,6 +68,8 @@ class DeviceState {
   // Every light ever set or enabled, by index.
   const std::map<DWORD, LightSlot>& lights() const { return lights_; }
   const LightSlot* light(DWORD index) const;
+  // Lights switched on now; the device bounds them by its description.
+  std::size_t enabledLightCount() const;
   // The textures of the stages; the device holds a reference on each.
   Surface* texture(DWORD stage) const { return textures_[stage]; }
 

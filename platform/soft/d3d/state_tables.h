@@ -1,7 +1,8 @@
 // Every render state and texture stage state a Direct3D 7 device knows, one
 // row each: the state, its name for the trace, the value a new device has,
-// and the stages of the renderer that read it. The device's defaults, its
-// dirty marking and the trace's names all come from these rows.
+// the stages of the renderer that read it, and the values the device takes.
+// The device's defaults, its checks, its dirty marking and the trace's names
+// all come from these rows.
 #pragma once
 
 #include <span>
@@ -12,6 +13,14 @@
 
 namespace soft {
 
+// The values Direct3D 7 takes for a state: every value, or one closed range
+// of an enumeration whose other values it refuses with DDERR_INVALIDPARAMS.
+struct AcceptedValues {
+  DWORD first = 0;
+  DWORD last = 0xFFFFFFFF;
+  constexpr bool Contains(DWORD value) const { return value >= first && value <= last; }
+};
+
 struct RenderStateRow {
   DWORD value;  // D3DRENDERSTATE_*
   const char* name;
@@ -19,6 +28,7 @@ struct RenderStateRow {
   // instead (DeviceState::DefaultRenderState).
   DWORD initial;
   StageSet readers;
+  AcceptedValues accepted{};
 };
 
 struct TextureStageStateRow {
@@ -29,6 +39,7 @@ struct TextureStageStateRow {
   DWORD firstStageInitial;
   DWORD laterStageInitial;
   StageSet readers;
+  AcceptedValues accepted{};
 };
 
 std::span<const RenderStateRow> RenderStates();
