@@ -28,6 +28,17 @@ target_link_libraries(gfx_demo PRIVATE user32 kernel32)
 # Not linked to the DLL, but useless without it beside.
 add_dependencies(gfx_demo gfxd3d7)
 
+# The same scene with DirectDraw and Direct3D called directly, no DLL: the
+# reference the DLL's overhead is measured against
+# (tools/compare_wine_overhead.sh).
+add_executable(gfx_direct_demo ${CMAKE_SOURCE_DIR}/hosts/direct/direct_windows.cpp
+  ${CMAKE_SOURCE_DIR}/hosts/direct/direct_scene.cpp ${CMAKE_SOURCE_DIR}/resources/mip_filter.cpp
+  ${GFX_DEMO_DIR}/demo_options.cpp ${GFX_DEMO_PNG_WRITER_SOURCES})
+target_include_directories(gfx_direct_demo PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(gfx_direct_demo PRIVATE -Wall -Wextra)
+target_link_options(gfx_direct_demo PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_libraries(gfx_direct_demo PRIVATE ddraw dxguid user32 kernel32)
+
 enable_testing()
 include(${CMAKE_SOURCE_DIR}/hosts/abi_host/abi_host.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/wine/wine_suite.cmake)
