@@ -4,7 +4,8 @@
 # directly (gfx_direct_demo.exe, hosts/direct/), on this machine, at the same
 # size and frame count, in one Wine prefix on one Xvfb display. Prints the
 # frames per second of both, each the median of several runs, and the ratio
-# DLL / direct (the goal is at least 0.97). The runs of the two programs
+# DLL / direct (the goal is at least 0.97), both as the ratio of the medians
+# and as the median of the run-by-run ratios. The runs of the two programs
 # alternate, and which goes first alternates too, so that drift in the
 # machine's speed falls on both; a short run of each comes first, unmeasured.
 # Also compares the two programs' last frames (they should be equal) and
@@ -86,7 +87,7 @@ measured=$(awk '
 median() {  # median <figure> ...
   printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-declare -A fps
+declare -A fps paired
 for size in "${sizes[@]}"; do
   for program in dll direct; do
     mapfile -t figures < <(awk -v p="$program" -v s="$size" '$1 == p && $2 == s { print $3 }' <<<"$measured")
@@ -96,8 +97,17 @@ for size in "${sizes[@]}"; do
       exit 1
     fi
     fps[$program,$size]=$(median "${figures[@]}")
+    eval "${program}_figures=(\"\${figures[@]}\")"
     echo "$size $program: ${figures[*]} frames per second"
   done
+  # Each run's DLL figure over the direct one run beside it: drift between
+  # runs cancels in the pair.
+  pair_ratios=()
+  for ((run = 0; run < runs; ++run)); do
+    pair_ratios+=("$(awk -v d="${dll_figures[run]}" -v r="${direct_figures[run]}" 'BEGIN { printf "%.3f", (r > 0) ? d / r : 0 }')")
+  done
+  paired[$size]=$(median "${pair_ratios[@]}")
+  echo "$size DLL / direct, run by run: ${pair_ratios[*]}"
 done
 
 direct_calls=$(sed -nE 's/^platform calls in the last frame: ([0-9]+)$/\1/p' <<<"$output" | tail -n 1)
@@ -113,8 +123,9 @@ if [ -x "$linux_build/hosts/demo/demo_compare" ]; then
       --required 100 | head -n 1 | sed -E 's/^[0-9x]+: //'
   done
 fi
-printf '%-10s %14s %14s %18s\n' size DLL direct "ratio (DLL/direct)"
+printf '%-10s %14s %14s %18s %14s\n' size DLL direct "ratio of medians" "paired ratio"
 for size in "${sizes[@]}"; do
   ratio=$(awk -v d="${fps[dll,$size]}" -v r="${fps[direct,$size]}" 'BEGIN { printf "%.3f", (r > 0) ? d / r : 0 }')
-  printf '%-10s %10.1f fps %10.1f fps %18s\n' "$size" "${fps[dll,$size]}" "${fps[direct,$size]}" "$ratio"
+  printf '%-10s %10.1f fps %10.1f fps %18s %14s\n' "$size" "${fps[dll,$size]}" "${fps[direct,$size]}" "$ratio" \
+    "${paired[$size]}"
 done
