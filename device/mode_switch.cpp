@@ -89,6 +89,12 @@ bool CGFXD3DDevice::SwitchMode(HWND window, bool fullScreen, const DisplayMode* 
   CreatePresentationSurfaces(steps, *mode, display.m_window);
 
   if (display.m_enable3D) {
+    // A start-up that failed before it asked for Direct3D, or one without
+    // 3D, left none to keep.
+    if (display.m_direct3D == nullptr)
+      steps.Run([&] {
+        return display.m_directDraw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&display.m_direct3D));
+      });
     DDPIXELFORMAT depthFormat{};
     steps.Run([&] { return ChooseDepthFormat(*mode, depthFormat); });
     if (!steps.ok()) {
