@@ -35,6 +35,14 @@ bool Contains(const VertexBufferRecord& record, uint32_t start, uint32_t count) 
   return uint64_t{start} + count <= record.desc.vertexCount;
 }
 
+// A video-memory buffer of the hardware transform-and-lighting device, whose
+// ordinary locks go to its system copy. Told by how the record was made:
+// the 3D device in use can change between start-ups, and a buffer made
+// without that device has no copy to hand out.
+bool LocksSystemCopy(const VertexBufferRecord& record) {
+  return (record.d3dDesc.dwCaps & D3DVBCAPS_SYSTEMMEMORY) == 0;
+}
+
 }  // namespace
 
 D3DVERTEXBUFFERDESC CGFXD3DDevice::DescribeVertexBuffer(const VertexBufferDesc& desc, bool systemMemory) const {
@@ -155,7 +163,7 @@ bool CGFXD3DDevice::LockVertexBuffer(VertexBufferRecord* record, VertexBufferDes
   if (record == nullptr) return false;
   record->lockedDirect = 0;
   bool locked = false;
-  if (vertexBuffers.m_hardwareTransform && !record->systemMemory) {
+  if (LocksSystemCopy(*record)) {
     record->desc.vertices = record->systemCopy;
     locked = true;
   } else if (record->buffer != nullptr) {
@@ -205,7 +213,7 @@ bool CGFXD3DDevice::LockVertexBufferWriteOnly(VertexBufferRecord* record, Vertex
 // the last lock wrote to the buffer itself.
 bool CGFXD3DDevice::UnlockVertexBuffer(VertexBufferRecord* record) {
   if (record == nullptr || record->buffer == nullptr) return false;
-  if (vertexBuffers.m_hardwareTransform && !record->systemMemory && !record->lockedDirect) {
+  if (LocksSystemCopy(*record) && !record->lockedDirect) {
     void* target = nullptr;
     if (FAILED(record->buffer->Lock(kUploadLock, &target, nullptr))) return false;
     if (record->systemCopy != nullptr) std::memcpy(target, record->systemCopy, record->systemCopySize);
