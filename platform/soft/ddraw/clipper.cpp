@@ -24,8 +24,12 @@ std::optional<RECT> Clipper::ClipRect(int adapterIndex) const {
   if (runtime.exclusive && runtime.cooperativeWindow == window_)
     return RECT{0, 0, static_cast<LONG>(runtime.displayMode.dwWidth),
                 static_cast<LONG>(runtime.displayMode.dwHeight)};
-  return RECT{window->screenX, window->screenY, window->screenX + window->clientWidth,
-              window->screenY + window->clientHeight};
+  // Screen coordinates add in 32 bits and wrap, as ClientToScreen adds them.
+  const auto add = [](LONG a, LONG b) {
+    return static_cast<LONG>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+  };
+  return RECT{window->screenX, window->screenY, add(window->screenX, window->clientWidth),
+              add(window->screenY, window->clientHeight)};
 }
 
 HRESULT Clipper::Facet::QueryInterface(REFIID iid, void** object) {
