@@ -1,8 +1,11 @@
 // Texture sampling: point and linear filters and the address modes on a
 // 2x2 checker, mip selection at known texel-per-pixel ratios, and the
 // colour key on every texture format.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
+#include <string>
 
 #include "tests/platform/render_scene.h"
 
@@ -242,6 +245,78 @@ TEST_F(RenderTextureTest, TheColourKeyDiscardsMatchingTexelsInEveryFormat) {
       const uint32_t otherColor = paletted ? palette[c.other] : soft::UnpackColor(c.format, c.other);
       EXPECT_EQ(canvas.Argb(1, 1) & 0xFFFFFF, (mode == 0 ? keyColor : 0xFF0000FFu) & 0xFFFFFF);
       EXPECT_EQ(canvas.Argb(6, 1) & 0xFFFFFF, otherColor & 0xFFFFFF);
+    }
+  }
+}
+
+// 5-6-5, X8R8G8B8, A8R8G8B8 and 4-4-4-4 textures are sampled lane by lane,
+// with their own texel fetch; a colour key (here one no texel matches)
+// sends the same texture through the pixel-by-pixel path that decodes by
+// the format's masks. Both give the same pixels, exactly, for every filter,
+// mip filter and address mode but the border, on a perspective-mapped,
+// tilted quad whose pixels cross levels, with sides a power of two and not.
+TEST_F(RenderTextureTest, TheFormatsWithTheirOwnFetchSampleAsTheMasksDo) {
+  struct Format {
+    const char* name;
+    DDPIXELFORMAT format;
+  };
+  const Format formats[] = {
+      {"R5G6B5", Rgb565()}, {"X8R8G8B8", Xrgb8888()}, {"A8R8G8B8", Argb8888()}, {"A4R4G4B4", Argb4444()}};
+  const DWORD addresses[] = {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP};
+  const DWORD mipFilters[] = {D3DTFP_NONE, D3DTFP_POINT, D3DTFP_LINEAR};
+  for (const Format& f : formats) {
+    for (const bool powerOfTwo : {true, false}) {
+      std::vector<std::pair<int, int>> sizes;
+      for (int w = powerOfTwo ? 32 : 24, h = powerOfTwo ? 16 : 20;; w = std::max(1, w / 2), h = std::max(1, h / 2)) {
+        sizes.emplace_back(w, h);
+        if (w == 1 && h == 1) break;
+      }
+      Texture texture(f.format, sizes);
+      uint32_t seed = 99;
+      for (auto& level : texture.levels)
+        for (int y = 0; y < level.height; ++y)
+          for (int x = 0; x < level.width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            level.SetRaw(x, y, seed >> 7);
+          }
+      for (const DWORD address : addresses)
+        for (const DWORD mip : mipFilters)
+          for (const int filters : {0, 1, 2, 3}) {  // magnification and minification: point or linear
+            SCOPED_TRACE(std::string(f.name) + (powerOfTwo ? " 2^n" : " other") + " address " +
+                         std::to_string(address) + " mip " + std::to_string(mip) + " filters " +
+                         std::to_string(filters));
+            auto draw = [&](bool keyed) {
+              Canvas canvas(48, 40);
+              soft::DeviceState state = StateFor(canvas);
+              state.SetTextureStageState(0, D3DTSS_ADDRESS, address);
+              state.SetTextureStageState(0, D3DTSS_MAGFILTER, (filters & 1) ? D3DTFG_LINEAR : D3DTFG_POINT);
+              state.SetTextureStageState(0, D3DTSS_MINFILTER, (filters & 2) ? D3DTFN_LINEAR : D3DTFN_POINT);
+              state.SetTextureStageState(0, D3DTSS_MIPFILTER, mip);
+              state.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+              state.SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, keyed);
+              texture.view.hasColorKey = keyed;
+              // A key range above every texel of the format.
+              texture.view.colorKeyLow = texture.view.colorKeyHigh = 0xFFFFFFFF;
+              // Near at the top, far at the bottom, and sideways: u and v
+              // from -1.5 to 3.5, so the levels change across the quad.
+              const std::vector<TlVertex> quad = {
+                  Tl(2, 1, kWhite, 0.2f, -1.5f, -1.5f, 1.0f),  Tl(46, 4, kWhite, 0.2f, 3.5f, -1.0f, 1.0f),
+                  Tl(0, 39, kWhite, 0.9f, -1.0f, 3.5f, 0.15f), Tl(46, 4, kWhite, 0.2f, 3.5f, -1.0f, 1.0f),
+                  Tl(47, 38, kWhite, 0.9f, 3.0f, 3.0f, 0.2f),  Tl(0, 39, kWhite, 0.9f, -1.0f, 3.5f, 0.15f)};
+              state.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+              DrawTl(state, canvas, D3DPT_TRIANGLELIST, quad, &texture.view);
+              return canvas.color.memory;
+            };
+            const std::vector<BYTE> lanes = draw(false), masks = draw(true);
+            EXPECT_EQ(lanes, masks);
+            std::set<uint32_t> colors;
+            for (std::size_t i = 0; i + 4 <= lanes.size(); i += 4) {
+              uint32_t pixel;
+              std::memcpy(&pixel, &lanes[i], 4);
+              colors.insert(pixel);
+            }
+            EXPECT_GT(colors.size(), 16u) << "the texture shows";
+          }
     }
   }
 }

@@ -3,6 +3,8 @@
 // vertex blending, normals, the viewport's depth range and clip flags.
 #include <cmath>
 
+#include "platform/soft/d3d/vertex_format.h"
+#include "platform/soft/render/vertex.h"
 #include "tests/platform/render_scene.h"
 
 namespace {
@@ -269,6 +271,39 @@ TEST_F(RenderVertexTest, TheViewportMapsDepthOntoItsRangeAndClipFlagsNameThePlan
     EXPECT_FLOAT_EQ(v.z, 0.25f + 0.5f * c.p.z);
     EXPECT_FLOAT_EQ(v.rhw, 1);
   }
+}
+
+// The vertex stage finds each element where the platform's vertex formats
+// put it, blend weights included (XYZB1 carries one beta, XYZB5 five).
+TEST(RenderVertexLayout, ElementsLieWhereTheVertexFormatPutsThem) {
+  const DWORD positions[] = {D3DFVF_XYZ,   D3DFVF_XYZRHW, D3DFVF_XYZB1, D3DFVF_XYZB2,
+                             D3DFVF_XYZB3, D3DFVF_XYZB4,  D3DFVF_XYZB5};
+  const DWORD rest[] = {0, D3DFVF_NORMAL, D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1,
+                        D3DFVF_RESERVED1 | D3DFVF_DIFFUSE | D3DFVF_TEX2 | D3DFVF_TEXCOORDSIZE3(1),
+                        D3DFVF_NORMAL | D3DFVF_SPECULAR | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE1(0)};
+  for (DWORD position : positions)
+    for (DWORD other : rest) {
+      const DWORD fvf = position | other;
+      SCOPED_TRACE(fvf);
+      const soft::VertexLayout expected = soft::LayoutOf(fvf);
+      const soft::render::VertexLayout got = soft::render::DescribeVertices(fvf, 0);
+      auto offset = [](DWORD value) { return value == soft::kAbsent ? -1 : static_cast<int>(value); };
+      EXPECT_EQ(got.stride, expected.stride);
+      EXPECT_EQ(got.pretransformed, expected.transformed());
+      EXPECT_EQ(got.weightCount, static_cast<int>(expected.blendWeights));
+      if (expected.blendWeights > 0) {
+        EXPECT_EQ(got.weightOffset, 12);
+      }
+      EXPECT_EQ(got.normalOffset, offset(expected.normal));
+      EXPECT_EQ(got.reservedOffset, offset(expected.reserved));
+      EXPECT_EQ(got.diffuseOffset, offset(expected.diffuse));
+      EXPECT_EQ(got.specularOffset, offset(expected.specular));
+      ASSERT_EQ(got.textureSets, static_cast<int>(expected.textureSets));
+      for (int set = 0; set < got.textureSets; ++set) {
+        EXPECT_EQ(got.textureOffset[set], offset(expected.textureOffset[set]));
+        EXPECT_EQ(got.textureFloats[set], static_cast<int>(expected.textureFloats[set]));
+      }
+    }
 }
 
 }  // namespace

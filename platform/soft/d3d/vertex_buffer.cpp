@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/d3d/device3d.h"
-#include "platform/soft/d3d/vertex_transform.h"
 #include "platform/soft/ddraw/ddraw_object.h"
 #include "platform/soft/names/d3d_names.h"
 #include "platform/soft/names/ddraw_names.h"
 #include "platform/soft/names/readable.h"
+#include "platform/soft/render/renderer.h"
 
 namespace soft {
 namespace {
@@ -24,31 +23,6 @@ constexpr DWORD kVertexOperations = D3DVOP_TRANSFORM | D3DVOP_LIGHT | D3DVOP_CLI
 
 bool LockFlagsContradict(DWORD flags) {
   return (flags & DDLOCK_READONLY) != 0 && (flags & (DDLOCK_WRITEONLY | DDLOCK_DISCARDCONTENTS)) != 0;
-}
-
-// Copies one component of each vertex where both layouts have it.
-void CopyComponent(const BYTE* source, DWORD sourceStride, DWORD sourceOffset, BYTE* destination,
-                   DWORD destinationStride, DWORD destinationOffset, DWORD bytes, DWORD count) {
-  if (sourceOffset == kAbsent || destinationOffset == kAbsent || bytes == 0) return;
-  for (DWORD i = 0; i < count; ++i)
-    std::memcpy(destination + std::size_t{i} * destinationStride + destinationOffset,
-                source + std::size_t{i} * sourceStride + sourceOffset, bytes);
-}
-
-// What ProcessVertices carries over unchanged: every component but the
-// position that both formats have; texture sets as far as both have floats.
-void CopyVertexData(const VertexLayout& from, const BYTE* source, const VertexLayout& to, BYTE* destination,
-                    DWORD count) {
-  auto copy = [&](DWORD sourceOffset, DWORD destinationOffset, DWORD bytes) {
-    CopyComponent(source, from.stride, sourceOffset, destination, to.stride, destinationOffset, bytes, count);
-  };
-  copy(from.normal, to.normal, 12);
-  copy(from.reserved, to.reserved, 4);
-  copy(from.diffuse, to.diffuse, 4);
-  copy(from.specular, to.specular, 4);
-  for (DWORD set = 0; set < std::min(from.textureSets, to.textureSets); ++set)
-    copy(from.textureOffset[set], to.textureOffset[set],
-         4 * std::min(from.textureFloats[set], to.textureFloats[set]));
 }
 
 }  // namespace
@@ -64,6 +38,7 @@ VertexBuffer::VertexBuffer(DirectDraw& directDraw, const D3DVERTEXBUFFERDESC& de
       layout_(LayoutOf(desc.dwFVF)),
       memory_(std::move(memory)) {
   desc_.dwCaps &= ~DWORD{D3DVBCAPS_OPTIMIZED};
+  if ((desc_.dwCaps & D3DVBCAPS_DONOTCLIP) == 0) clipFlags_.assign(desc_.dwNumVertices, 0);
   RegisterInterface(&version7_, kInterfaceName);
   directDraw_.AddInternalReference();
 }
@@ -131,9 +106,10 @@ HRESULT VertexBuffer::Optimize(LPDIRECT3DDEVICE7 device, DWORD flags) {
 }
 
 // This buffer is the destination: its format must carry screen positions
-// (D3DFVF_XYZRHW) and the source's must not. D3DVOP_LIGHT is taken and not
-// yet computed: lighting comes with the renderer's vertex stage; until then
-// the colours are copied like the rest of the vertex data.
+// (D3DFVF_XYZRHW) and the source's must not. The renderer's vertex stage
+// does the work with the device's state (render/renderer.h says what each
+// operation writes); the device's lights, material, ambient light and
+// material sources light the vertices as the device's draws light them.
 HRESULT VertexBuffer::ProcessVertices(DWORD operations, DWORD destIndex, DWORD count,
                                       LPDIRECT3DVERTEXBUFFER7 source, DWORD sourceIndex,
                                       LPDIRECT3DDEVICE7 device, DWORD flags) {
@@ -161,10 +137,14 @@ HRESULT VertexBuffer::ProcessVertices(DWORD operations, DWORD destIndex, DWORD c
   if (locked_ || from->locked_) return call.Return(D3DERR_VERTEXBUFFERLOCKED);
   if (optimized()) return call.Return(D3DERR_VERTEXBUFFEROPTIMIZED);
 
-  const BYTE* input = from->vertex(sourceIndex);
-  BYTE* output = memory_.data() + std::size_t{destIndex} * layout_.stride;
-  TransformToScreen(processor->state(), from->layout_, input, layout_, output, count);
-  if ((flags & D3DPV_DONOTCOPYDATA) == 0) CopyVertexData(from->layout_, input, layout_, output, count);
+  if (count == 0) return call.Return(D3D_OK);
+  const render::VertexSource input{from->vertex(sourceIndex), from->fvf(), from->vertexSize(), count};
+  const render::VertexDestination output{memory_.data() + std::size_t{destIndex} * layout_.stride, fvf(),
+                                         vertexSize(),
+                                         clipFlags_.empty() ? nullptr : clipFlags_.data() + destIndex};
+  // The stage's buffers may find no memory; the destination is then as it was.
+  if (!TryAllocating([&] { render::SharedRenderer().ReserveVertices(count); })) return call.Return(DDERR_OUTOFMEMORY);
+  render::SharedRenderer().ProcessVertices(processor->state(), operations, input, output, flags);
   return call.Return(D3D_OK);
 }
 

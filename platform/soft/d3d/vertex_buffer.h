@@ -1,7 +1,12 @@
 // IDirect3DVertexBuffer7: vertices of one flexible vertex format in memory
 // the program locks to fill, made by IDirect3D7::CreateVertexBuffer, and
-// ProcessVertices, which writes screen positions of another buffer's
-// vertices into this one.
+// ProcessVertices, which runs the renderer's vertex stage (transform,
+// vertex blending, lighting, vertex fog, clip flags) over another buffer's
+// vertices into this one, as a draw of the device would run it.
+//
+// A buffer made without D3DVBCAPS_DONOTCLIP keeps one D3DCLIP_ word per
+// vertex beside its vertices, as Direct3D 7 does, for ProcessVertices with
+// D3DVOP_CLIP to fill (clipFlags()); the program never sees them.
 //
 // Reference rules, as Direct3D 7 keeps them: a vertex buffer holds a
 // reference on the DirectDraw object it was made from, so DirectDraw lives
@@ -54,6 +59,10 @@ class VertexBuffer final : public ComObject {
   // The flags of the lock held now, or of the last one.
   DWORD lockFlags() const { return lockFlags_; }
   bool optimized() const { return (desc_.dwCaps & D3DVBCAPS_OPTIMIZED) != 0; }
+  // The D3DCLIP_ flags of each vertex as the last ProcessVertices into the
+  // buffer left them (0 until then, and where it ran without D3DVOP_CLIP);
+  // empty for a buffer made with D3DVBCAPS_DONOTCLIP.
+  const std::vector<DWORD>& clipFlags() const { return clipFlags_; }
 
  private:
   ~VertexBuffer() override;
@@ -91,6 +100,7 @@ class VertexBuffer final : public ComObject {
   D3DVERTEXBUFFERDESC desc_;
   VertexLayout layout_;
   std::vector<BYTE> memory_;
+  std::vector<DWORD> clipFlags_;
   bool locked_ = false;
   DWORD lockFlags_ = 0;
   // The vertices as a read-only lock found them, put back at Unlock.

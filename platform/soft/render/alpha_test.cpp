@@ -1,6 +1,18 @@
 #include "platform/soft/render/alpha_test.h"
 
 namespace soft::render {
+namespace {
+
+template <class Compare>
+void Test(const float* SOFT_RESTRICT alpha, uint32_t reference, uint32_t* SOFT_RESTRICT pass, int lanes,
+          Compare compare) {
+  SOFT_FOR_LANES(i, lanes) {
+    const auto a8 = static_cast<uint32_t>(static_cast<int32_t>(alpha[i] * 255.0f + 0.5f));
+    pass[i] = compare(a8, reference) ? 1u : 0u;
+  }
+}
+
+}  // namespace
 
 void DeriveAlphaTest(const DeviceState& state, AlphaTestState& a) {
   a.enabled = state.renderState(D3DRENDERSTATE_ALPHATESTENABLE) != FALSE;
@@ -9,15 +21,13 @@ void DeriveAlphaTest(const DeviceState& state, AlphaTestState& a) {
 }
 
 void AlphaTestSpan(const AlphaTestState& state, Span& span) {
-  const float* alpha = span.color[3];
-  const int n = span.count;
-  WithComparison(state.function, [&](auto compare) {
-    for (int i = 0; i < n; ++i) {
-      const float a = alpha[i] < 0 ? 0.0f : (alpha[i] > 1 ? 1.0f : alpha[i]);
-      const auto a8 = static_cast<uint32_t>(a * 255.0f + 0.5f);
-      span.live[i] = span.live[i] && compare(a8, state.reference);
-    }
-  });
+  const int lanes = Lanes(span.count);
+  // Alpha in [0, 1] (not a number as 0) as 0..255, against the reference.
+  float alpha[kSpanMax];
+  SaturateLanes(span.color[3], alpha, lanes);
+  uint32_t pass[kSpanMax];
+  WithComparison(state.function, [&](auto compare) { Test(alpha, state.reference, pass, lanes, compare); });
+  KeepPassing(pass, span.live, lanes);
 }
 
 }  // namespace soft::render

@@ -3,29 +3,48 @@
 namespace soft::render {
 namespace {
 
+// f = g(src, dst, ...) lane by lane, for one channel's factor.
+template <class G>
+inline void Make(const float* SOFT_RESTRICT a, const float* SOFT_RESTRICT b, float* SOFT_RESTRICT f, int n, G g) {
+  SOFT_FOR_LANES(i, n) f[i] = g(a[i], b[i]);
+}
+
 // The factor arrays of one blend factor for the four channels.
 void Factor(DWORD factor, const float src[4][kSpanMax], const float dst[4][kSpanMax], int n,
             float out[4][kSpanMax]) {
   for (int c = 0; c < 4; ++c) {
     float* f = out[c];
     switch (factor) {
-      case D3DBLEND_ZERO: for (int i = 0; i < n; ++i) f[i] = 0; break;
-      case D3DBLEND_SRCCOLOR: for (int i = 0; i < n; ++i) f[i] = src[c][i]; break;
-      case D3DBLEND_INVSRCCOLOR: for (int i = 0; i < n; ++i) f[i] = 1 - src[c][i]; break;
-      case D3DBLEND_SRCALPHA: for (int i = 0; i < n; ++i) f[i] = src[3][i]; break;
-      case D3DBLEND_INVSRCALPHA: for (int i = 0; i < n; ++i) f[i] = 1 - src[3][i]; break;
-      case D3DBLEND_DESTALPHA: for (int i = 0; i < n; ++i) f[i] = dst[3][i]; break;
-      case D3DBLEND_INVDESTALPHA: for (int i = 0; i < n; ++i) f[i] = 1 - dst[3][i]; break;
-      case D3DBLEND_DESTCOLOR: for (int i = 0; i < n; ++i) f[i] = dst[c][i]; break;
-      case D3DBLEND_INVDESTCOLOR: for (int i = 0; i < n; ++i) f[i] = 1 - dst[c][i]; break;
+      case D3DBLEND_ZERO: FillLanes(0, f, n); break;
+      case D3DBLEND_SRCCOLOR: CopyLanes(src[c], f, n); break;
+      case D3DBLEND_INVSRCCOLOR: Make(src[c], src[c], f, n, [](float s, float) { return 1 - s; }); break;
+      case D3DBLEND_SRCALPHA: CopyLanes(src[3], f, n); break;
+      case D3DBLEND_INVSRCALPHA: Make(src[3], src[3], f, n, [](float s, float) { return 1 - s; }); break;
+      case D3DBLEND_DESTALPHA: CopyLanes(dst[3], f, n); break;
+      case D3DBLEND_INVDESTALPHA: Make(dst[3], dst[3], f, n, [](float d, float) { return 1 - d; }); break;
+      case D3DBLEND_DESTCOLOR: CopyLanes(dst[c], f, n); break;
+      case D3DBLEND_INVDESTCOLOR: Make(dst[c], dst[c], f, n, [](float d, float) { return 1 - d; }); break;
       case D3DBLEND_SRCALPHASAT:
-        for (int i = 0; i < n; ++i) {
-          const float limit = 1 - dst[3][i];
-          f[i] = c == 3 ? 1.0f : (src[3][i] < limit ? src[3][i] : limit);
-        }
+        if (c == 3)
+          FillLanes(1, f, n);
+        else
+          Make(src[3], dst[3], f, n, [](float s, float d) {
+            const float limit = 1 - d;
+            return s < limit ? s : limit;
+          });
         break;
-      default: for (int i = 0; i < n; ++i) f[i] = 1; break;  // D3DBLEND_ONE
+      default: FillLanes(1, f, n); break;  // D3DBLEND_ONE
     }
+  }
+}
+
+// color = min(source * sf + destination * df, 1).
+inline void Combine(const float* SOFT_RESTRICT source, const float* SOFT_RESTRICT sf,
+                    const float* SOFT_RESTRICT destination, const float* SOFT_RESTRICT df, float* SOFT_RESTRICT color,
+                    int n) {
+  SOFT_FOR_LANES(i, n) {
+    const float v = source[i] * sf[i] + destination[i] * df[i];
+    color[i] = v > 1 ? 1.0f : v;
   }
 }
 
@@ -45,21 +64,13 @@ void DeriveBlend(const DeviceState& state, BlendState& b) {
 }
 
 void BlendSpan(const BlendState& state, const float destination[4][kSpanMax], Span& span) {
-  const int n = span.count;
+  const int n = Lanes(span.count);
   float source[4][kSpanMax];
-  for (int c = 0; c < 4; ++c)
-    for (int i = 0; i < n; ++i) {
-      const float v = span.color[c][i];
-      source[c][i] = v < 0 ? 0.0f : (v > 1 ? 1.0f : v);
-    }
+  for (int c = 0; c < 4; ++c) ClampLanes(span.color[c], source[c], n);
   float sf[4][kSpanMax], df[4][kSpanMax];
   Factor(state.source, source, destination, n, sf);
   Factor(state.destination, source, destination, n, df);
-  for (int c = 0; c < 4; ++c)
-    for (int i = 0; i < n; ++i) {
-      const float v = source[c][i] * sf[c][i] + destination[c][i] * df[c][i];
-      span.color[c][i] = v > 1 ? 1.0f : v;
-    }
+  for (int c = 0; c < 4; ++c) Combine(source[c], sf[c], destination[c], df[c], span.color[c], n);
 }
 
 }  // namespace soft::render

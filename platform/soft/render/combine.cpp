@@ -13,98 +13,153 @@ constexpr bool Uses(DWORD arg, DWORD which) { return (arg & D3DTA_SELECTMASK) ==
 bool OpUsesArg1(DWORD op) { return op != D3DTOP_DISABLE && op != D3DTOP_SELECTARG2; }
 bool OpUsesArg2(DWORD op) { return op != D3DTOP_DISABLE && op != D3DTOP_SELECTARG1; }
 
-// The four channels of an argument, modifiers applied, into out.
-void Argument(const CombineState& s, DWORD arg, const Span& span, float out[4][kSpanMax]) {
-  const int n = span.count;
-  const float* source[4];
-  float constant[4][kSpanMax];
+// An argument's four channels: arrays of the span, or of `scratch` where a
+// constant or a modifier makes new values.
+struct Argument {
+  const float* c[4];
+};
+
+alignas(16) constexpr float kOnes[kSpanMax] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                               1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                               1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+inline void Complement(const float* SOFT_RESTRICT from, float* SOFT_RESTRICT out, int lanes) {
+  SOFT_FOR_LANES(i, lanes) out[i] = 1 - from[i];
+}
+
+// Fills `source` in place: an argument built on the stack and copied out
+// whole would be read back before its pointers were stored.
+void Select(const CombineState& s, DWORD arg, const Span& span, float scratch[4][kSpanMax], Argument& source) {
+  const int lanes = Lanes(span.count);
   switch (arg & D3DTA_SELECTMASK) {
     case D3DTA_TEXTURE:
-      for (int c = 0; c < 4; ++c) source[c] = span.texel[c];
+      for (int c = 0; c < 4; ++c) source.c[c] = span.texel[c];
       break;
     case D3DTA_TFACTOR:
       for (int c = 0; c < 4; ++c) {
-        for (int i = 0; i < n; ++i) constant[c][i] = s.factor[c];
-        source[c] = constant[c];
+        FillLanes(s.factor[c], scratch[c], lanes);
+        source.c[c] = scratch[c];
       }
       break;
     case D3DTA_SPECULAR:
-      for (int c = 0; c < 3; ++c) source[c] = span.specular[c];
-      for (int i = 0; i < n; ++i) constant[3][i] = 1.0f;
-      source[3] = constant[3];
+      for (int c = 0; c < 3; ++c) source.c[c] = span.specular[c];
+      source.c[3] = kOnes;
       break;
     default:  // D3DTA_DIFFUSE, D3DTA_CURRENT
-      for (int c = 0; c < 4; ++c) source[c] = span.diffuse[c];
+      for (int c = 0; c < 4; ++c) source.c[c] = span.diffuse[c];
       break;
   }
-  const bool replicate = (arg & D3DTA_ALPHAREPLICATE) != 0;
-  const bool complement = (arg & D3DTA_COMPLEMENT) != 0;
-  for (int c = 0; c < 4; ++c) {
-    const float* from = replicate ? source[3] : source[c];
-    if (complement)
-      for (int i = 0; i < n; ++i) out[c][i] = 1 - from[i];
-    else
-      for (int i = 0; i < n; ++i) out[c][i] = from[i];
+  if (arg & D3DTA_ALPHAREPLICATE)
+    for (int c = 0; c < 3; ++c) source.c[c] = source.c[3];
+  if (arg & D3DTA_COMPLEMENT) {
+    // Channel by channel, alpha last: a replicated alpha is read before it is replaced.
+    for (int c = 0; c < 4; ++c) {
+      // Through a copy: the source may be scratch[c] itself.
+      float values[kSpanMax];
+      Complement(source.c[c], values, lanes);
+      CopyLanes(values, scratch[c], lanes);
+    }
+    for (int c = 0; c < 4; ++c) source.c[c] = scratch[c];
+  }
+}
+
+// r = f(x, y), and r = f(x, y, t), clamped to [0, 1] (a value that is not a
+// number stays so), lane by lane.
+template <class F>
+inline void Binary(const float* SOFT_RESTRICT x, const float* SOFT_RESTRICT y, float* SOFT_RESTRICT r, int n, F f) {
+  SOFT_FOR_LANES(i, n) {
+    const float v = f(x[i], y[i]);
+    r[i] = v < 0 ? 0.0f : (v > 1 ? 1.0f : v);
+  }
+}
+template <class F>
+inline void Ternary(const float* SOFT_RESTRICT x, const float* SOFT_RESTRICT y, const float* SOFT_RESTRICT t,
+                    float* SOFT_RESTRICT r, int n, F f) {
+  SOFT_FOR_LANES(i, n) {
+    const float v = f(x[i], y[i], t[i]);
+    r[i] = v < 0 ? 0.0f : (v > 1 ? 1.0f : v);
+  }
+}
+
+// r = 4 (a - 0.5) . (b - 0.5) over red, green and blue, clamped.
+inline void DotProduct(const float* SOFT_RESTRICT a0, const float* SOFT_RESTRICT a1, const float* SOFT_RESTRICT a2,
+                       const float* SOFT_RESTRICT b0, const float* SOFT_RESTRICT b1, const float* SOFT_RESTRICT b2,
+                       float* SOFT_RESTRICT r, int n) {
+  SOFT_FOR_LANES(i, n) {
+    const float v =
+        4 * ((a0[i] - 0.5f) * (b0[i] - 0.5f) + (a1[i] - 0.5f) * (b1[i] - 0.5f) + (a2[i] - 0.5f) * (b2[i] - 0.5f));
+    r[i] = v < 0 ? 0.0f : (v > 1 ? 1.0f : v);
   }
 }
 
 // One operation over channels [first, last) of the span.
-void Operate(DWORD op, const float a[4][kSpanMax], const float b[4][kSpanMax], const Span& span,
-             const float factorAlpha, int first, int last, float out[4][kSpanMax]) {
-  const int n = span.count;
+void Operate(DWORD op, const Argument& a, const Argument& b, const Span& span, const float factorAlpha, int first,
+             int last, float out[4][kSpanMax]) {
+  const int n = Lanes(span.count);
   for (int c = first; c < last; ++c) {
     float* r = out[c];
-    const float* x = a[c];
-    const float* y = b[c];
+    const float* x = a.c[c];
+    const float* y = b.c[c];
+    const float* xa = a.c[3];
+    const bool alpha = c == 3;
     switch (op) {
-      case D3DTOP_SELECTARG2: for (int i = 0; i < n; ++i) r[i] = y[i]; break;
-      case D3DTOP_MODULATE: for (int i = 0; i < n; ++i) r[i] = x[i] * y[i]; break;
-      case D3DTOP_MODULATE2X: for (int i = 0; i < n; ++i) r[i] = 2 * x[i] * y[i]; break;
-      case D3DTOP_MODULATE4X: for (int i = 0; i < n; ++i) r[i] = 4 * x[i] * y[i]; break;
-      case D3DTOP_ADD: for (int i = 0; i < n; ++i) r[i] = x[i] + y[i]; break;
-      case D3DTOP_ADDSIGNED: for (int i = 0; i < n; ++i) r[i] = x[i] + y[i] - 0.5f; break;
-      case D3DTOP_ADDSIGNED2X: for (int i = 0; i < n; ++i) r[i] = 2 * (x[i] + y[i] - 0.5f); break;
-      case D3DTOP_SUBTRACT: for (int i = 0; i < n; ++i) r[i] = x[i] - y[i]; break;
-      case D3DTOP_ADDSMOOTH: for (int i = 0; i < n; ++i) r[i] = x[i] + y[i] - x[i] * y[i]; break;
+      case D3DTOP_SELECTARG2: Binary(x, y, r, n, [](float, float q) { return q; }); break;
+      case D3DTOP_MODULATE: Binary(x, y, r, n, [](float p, float q) { return p * q; }); break;
+      case D3DTOP_MODULATE2X: Binary(x, y, r, n, [](float p, float q) { return 2 * p * q; }); break;
+      case D3DTOP_MODULATE4X: Binary(x, y, r, n, [](float p, float q) { return 4 * p * q; }); break;
+      case D3DTOP_ADD: Binary(x, y, r, n, [](float p, float q) { return p + q; }); break;
+      case D3DTOP_ADDSIGNED: Binary(x, y, r, n, [](float p, float q) { return p + q - 0.5f; }); break;
+      case D3DTOP_ADDSIGNED2X: Binary(x, y, r, n, [](float p, float q) { return 2 * (p + q - 0.5f); }); break;
+      case D3DTOP_SUBTRACT: Binary(x, y, r, n, [](float p, float q) { return p - q; }); break;
+      case D3DTOP_ADDSMOOTH: Binary(x, y, r, n, [](float p, float q) { return p + q - p * q; }); break;
       case D3DTOP_BLENDDIFFUSEALPHA:
-      case D3DTOP_BLENDCURRENTALPHA: {
-        const float* t = span.diffuse[3];
-        for (int i = 0; i < n; ++i) r[i] = x[i] * t[i] + y[i] * (1 - t[i]);
+      case D3DTOP_BLENDCURRENTALPHA:
+        Ternary(x, y, span.diffuse[3], r, n, [](float p, float q, float t) { return p * t + q * (1 - t); });
         break;
-      }
-      case D3DTOP_BLENDTEXTUREALPHA: {
-        const float* t = span.texel[3];
-        for (int i = 0; i < n; ++i) r[i] = x[i] * t[i] + y[i] * (1 - t[i]);
+      case D3DTOP_BLENDTEXTUREALPHA:
+        Ternary(x, y, span.texel[3], r, n, [](float p, float q, float t) { return p * t + q * (1 - t); });
         break;
-      }
       case D3DTOP_BLENDFACTORALPHA:
-        for (int i = 0; i < n; ++i) r[i] = x[i] * factorAlpha + y[i] * (1 - factorAlpha);
+        Binary(x, y, r, n, [factorAlpha](float p, float q) { return p * factorAlpha + q * (1 - factorAlpha); });
         break;
-      case D3DTOP_BLENDTEXTUREALPHAPM: {
-        const float* t = span.texel[3];
-        for (int i = 0; i < n; ++i) r[i] = x[i] + y[i] * (1 - t[i]);
+      case D3DTOP_BLENDTEXTUREALPHAPM:
+        Ternary(x, y, span.texel[3], r, n, [](float p, float q, float t) { return p + q * (1 - t); });
         break;
-      }
       case D3DTOP_MODULATEALPHA_ADDCOLOR:
-        for (int i = 0; i < n; ++i) r[i] = c == 3 ? x[i] * y[i] : x[i] + a[3][i] * y[i];
+        if (alpha)
+          Binary(x, y, r, n, [](float p, float q) { return p * q; });
+        else
+          Ternary(x, y, xa, r, n, [](float p, float q, float t) { return p + t * q; });
         break;
       case D3DTOP_MODULATECOLOR_ADDALPHA:
-        for (int i = 0; i < n; ++i) r[i] = c == 3 ? x[i] * y[i] : x[i] * y[i] + a[3][i];
+        if (alpha)
+          Binary(x, y, r, n, [](float p, float q) { return p * q; });
+        else
+          Ternary(x, y, xa, r, n, [](float p, float q, float t) { return p * q + t; });
         break;
       case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
-        for (int i = 0; i < n; ++i) r[i] = c == 3 ? x[i] * y[i] : x[i] + (1 - a[3][i]) * y[i];
+        if (alpha)
+          Binary(x, y, r, n, [](float p, float q) { return p * q; });
+        else
+          Ternary(x, y, xa, r, n, [](float p, float q, float t) { return p + (1 - t) * q; });
         break;
       case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
-        for (int i = 0; i < n; ++i) r[i] = c == 3 ? x[i] * y[i] : (1 - x[i]) * y[i] + a[3][i];
+        if (alpha)
+          Binary(x, y, r, n, [](float p, float q) { return p * q; });
+        else
+          Ternary(x, y, xa, r, n, [](float p, float q, float t) { return (1 - p) * q + t; });
         break;
-      case D3DTOP_DOTPRODUCT3:
-        for (int i = 0; i < n; ++i)
-          r[i] = 4 * ((a[0][i] - 0.5f) * (b[0][i] - 0.5f) + (a[1][i] - 0.5f) * (b[1][i] - 0.5f) +
-                      (a[2][i] - 0.5f) * (b[2][i] - 0.5f));
-        break;
-      default: for (int i = 0; i < n; ++i) r[i] = x[i]; break;  // SELECTARG1 and what is not built
+      case D3DTOP_DOTPRODUCT3: DotProduct(a.c[0], a.c[1], a.c[2], b.c[0], b.c[1], b.c[2], r, n); break;
+      default: Binary(x, y, r, n, [](float p, float) { return p; }); break;  // SELECTARG1 and what is not built
     }
-    for (int i = 0; i < n; ++i) r[i] = r[i] < 0 ? 0.0f : (r[i] > 1 ? 1.0f : r[i]);
+  }
+}
+
+// color = min(color + specular, 1), lane by lane.
+inline void AddSpecular(const float* SOFT_RESTRICT specular, float* SOFT_RESTRICT color, int n) {
+  SOFT_FOR_LANES(i, n) {
+    const float v = color[i] + specular[i];
+    color[i] = v > 1 ? 1.0f : v;
   }
 }
 
@@ -144,32 +199,28 @@ bool CombineReadsSpecular(const CombineState& s) {
 }
 
 void CombineSpan(const CombineState& s, Span& span) {
-  const int n = span.count;
+  const int n = Lanes(span.count);
   if (s.colorOp == D3DTOP_DISABLE) {
-    for (int c = 0; c < 4; ++c)
-      for (int i = 0; i < n; ++i) span.color[c][i] = span.diffuse[c][i];
+    for (int c = 0; c < 4; ++c) CopyLanes(span.diffuse[c], span.color[c], n);
   } else {
-    float arg1[4][kSpanMax], arg2[4][kSpanMax];
-    Argument(s, s.colorArg1, span, arg1);
-    Argument(s, s.colorArg2, span, arg2);
+    float scratch1[4][kSpanMax], scratch2[4][kSpanMax];
+    Argument arg1, arg2;
+    Select(s, s.colorArg1, span, scratch1, arg1);
+    Select(s, s.colorArg2, span, scratch2, arg2);
     Operate(s.colorOp, arg1, arg2, span, s.factor[3], 0, 3, span.color);
     if (s.colorOp == D3DTOP_DOTPRODUCT3) {
       // The dot product goes to every channel, alpha too.
-      for (int i = 0; i < n; ++i) span.color[3][i] = span.color[0][i];
+      CopyLanes(span.color[0], span.color[3], n);
     } else if (s.alphaOp == D3DTOP_DISABLE) {
-      for (int i = 0; i < n; ++i) span.color[3][i] = span.diffuse[3][i];
+      CopyLanes(span.diffuse[3], span.color[3], n);
     } else {
-      Argument(s, s.alphaArg1, span, arg1);
-      Argument(s, s.alphaArg2, span, arg2);
+      Select(s, s.alphaArg1, span, scratch1, arg1);
+      Select(s, s.alphaArg2, span, scratch2, arg2);
       Operate(s.alphaOp, arg1, arg2, span, s.factor[3], 3, 4, span.color);
     }
   }
   if (s.specularAdd)
-    for (int c = 0; c < 3; ++c)
-      for (int i = 0; i < n; ++i) {
-        const float v = span.color[c][i] + span.specular[c][i];
-        span.color[c][i] = v > 1 ? 1.0f : v;
-      }
+    for (int c = 0; c < 3; ++c) AddSpecular(span.specular[c], span.color[c], n);
 }
 
 }  // namespace soft::render

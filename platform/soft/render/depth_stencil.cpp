@@ -39,44 +39,57 @@ uint32_t StencilOperation(DWORD op, uint32_t value, uint32_t reference, uint32_t
   }
 }
 
-void DepthStencilSpan(const DepthStencilState& s, const DepthFormat& format, const PixelView& depth, Span& span) {
-  BYTE* row = depth.memory + static_cast<std::ptrdiff_t>(span.y) * depth.pitch + span.x0 * format.bytes;
-  const int n = span.count;
+namespace {
+
+// incoming = round(z * max) for z in [0, 1], max below 2^24: inside int.
+inline void Quantize(const float* SOFT_RESTRICT z, float max, uint32_t* SOFT_RESTRICT incoming, int lanes) {
+  SOFT_FOR_LANES(i, lanes) incoming[i] = static_cast<uint32_t>(static_cast<int32_t>(z[i] * max + 0.5f));
+}
+
+// pass = incoming FUNC the depth bits of stored.
+template <class Compare>
+void CompareDepth(const uint32_t* SOFT_RESTRICT incoming, const uint32_t* SOFT_RESTRICT stored, uint32_t mask,
+                  int shift, uint32_t* SOFT_RESTRICT pass, int lanes, Compare compare) {
+  SOFT_FOR_LANES(i, lanes) pass[i] = compare(incoming[i], (stored[i] & mask) >> shift) ? 1u : 0u;
+}
+
+// Bytes 0 is the format's own size.
+template <int Bytes>
+void DepthStencil(const DepthStencilState& s, const DepthFormat& format, const PixelView& depth, Span& span) {
+  const int bytes = Bytes != 0 ? Bytes : format.bytes;
+  BYTE* at[kSpanMax];
+  PixelAddresses(span, depth.memory, depth.pitch, bytes, at);
+  const int n = span.count, lanes = Lanes(n);
   const Channel dz = format.depth;
   uint32_t stored[kSpanMax];
   uint32_t incoming[kSpanMax];
-  for (int i = 0; i < n; ++i) stored[i] = LoadPixel(row + i * format.bytes, format.bytes);
+  ClearLastGroup(stored, lanes);
+  for (int i = 0; i < n; ++i) stored[i] = LoadPixelOf<Bytes>(at[i], bytes);
+  // z in [0, 1] (not a number as 0).
+  float z[kSpanMax];
+  SaturateLanes(span.z, z, lanes);
   if (dz.max > 0xFFFFFF) {
-    for (int i = 0; i < n; ++i) {
-      const double z = span.z[i] < 0 ? 0.0 : (span.z[i] > 1 ? 1.0 : span.z[i]);
-      incoming[i] = static_cast<uint32_t>(z * dz.max + 0.5);
-    }
+    for (int i = 0; i < lanes; ++i) incoming[i] = static_cast<uint32_t>(static_cast<double>(z[i]) * dz.max + 0.5);
   } else {
-    const float max = static_cast<float>(dz.max);
-    for (int i = 0; i < n; ++i) {
-      const float z = span.z[i] < 0 ? 0.0f : (span.z[i] > 1 ? 1.0f : span.z[i]);
-      incoming[i] = static_cast<uint32_t>(z * max + 0.5f);
-    }
+    Quantize(z, static_cast<float>(dz.max), incoming, lanes);
   }
 
-  uint8_t depthPass[kSpanMax];
+  uint32_t depthPass[kSpanMax];
   if (s.depthTest) {
     WithComparison(s.depthFunction, [&](auto compare) {
-      for (int i = 0; i < n; ++i) depthPass[i] = compare(incoming[i], (stored[i] & dz.mask) >> dz.shift);
+      CompareDepth(incoming, stored, dz.mask, dz.shift, depthPass, lanes, compare);
     });
   } else {
-    for (int i = 0; i < n; ++i) depthPass[i] = 1;
+    for (int i = 0; i < lanes; ++i) depthPass[i] = 1;
   }
 
   const Channel st = format.stencil;
   const bool stencil = s.stencil && st.mask != 0;
   if (!stencil) {
-    for (int i = 0; i < n; ++i) {
-      const bool pass = span.live[i] && depthPass[i];
-      if (pass && s.depthWrite)
-        StorePixel(row + i * format.bytes, format.bytes, (stored[i] & ~dz.mask) | (incoming[i] << dz.shift));
-      span.live[i] = pass;
-    }
+    KeepPassing(depthPass, span.live, lanes);
+    if (s.depthWrite)
+      for (int i = 0; i < n; ++i)
+        if (span.live[i]) StorePixelOf<Bytes>(at[i], bytes, (stored[i] & ~dz.mask) | (incoming[i] << dz.shift));
     return;
   }
 
@@ -85,7 +98,7 @@ void DepthStencilSpan(const DepthStencilState& s, const DepthFormat& format, con
   const uint32_t writeMask = s.writeMask & st.max;
   uint8_t stencilPass[kSpanMax];
   WithComparison(s.stencilFunction, [&](auto compare) {
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < lanes; ++i)
       stencilPass[i] = compare(reference & readMask, ((stored[i] & st.mask) >> st.shift) & readMask);
   });
   for (int i = 0; i < n; ++i) {
@@ -97,8 +110,18 @@ void DepthStencilSpan(const DepthStencilState& s, const DepthFormat& format, con
     uint32_t pixel = (stored[i] & ~st.mask) | (written << st.shift);
     const bool pass = stencilPass[i] && depthPass[i];
     if (pass && s.depthWrite) pixel = (pixel & ~dz.mask) | (incoming[i] << dz.shift);
-    if (pixel != stored[i]) StorePixel(row + i * format.bytes, format.bytes, pixel);
-    span.live[i] = pass;
+    if (pixel != stored[i]) StorePixelOf<Bytes>(at[i], bytes, pixel);
+    span.live[i] = pass ? 1u : 0u;
+  }
+}
+
+}  // namespace
+
+void DepthStencilSpan(const DepthStencilState& s, const DepthFormat& format, const PixelView& depth, Span& span) {
+  switch (format.bytes) {
+    case 2: DepthStencil<2>(s, format, depth, span); break;
+    case 4: DepthStencil<4>(s, format, depth, span); break;
+    default: DepthStencil<0>(s, format, depth, span); break;
   }
 }
 

@@ -18,44 +18,80 @@ void DeriveFog(const DeviceState& state, FogState& f) {
   f.color[2] = (color & 0xFF) / 255.0f;
 }
 
-float TableFog(const FogState& f, float d) {
+namespace {
+
+// TableFog for one mode, known when compiling.
+template <DWORD kMode>
+inline float TableFogOf(const FogState& f, float d) {
   float value;
-  switch (f.tableMode) {
-    case D3DFOG_LINEAR:
-      if (f.end == f.start) return d < f.end ? 1.0f : 0.0f;
-      value = (f.end - d) / (f.end - f.start);
-      break;
-    case D3DFOG_EXP: value = std::exp(-f.density * d); break;
-    case D3DFOG_EXP2: value = std::exp(-(f.density * d) * (f.density * d)); break;
-    default: return 1.0f;
+  if constexpr (kMode == D3DFOG_LINEAR) {
+    if (f.end == f.start) return d < f.end ? 1.0f : 0.0f;
+    value = (f.end - d) / (f.end - f.start);
+  } else if constexpr (kMode == D3DFOG_EXP) {
+    value = std::exp(-f.density * d);
+  } else if constexpr (kMode == D3DFOG_EXP2) {
+    value = std::exp(-(f.density * d) * (f.density * d));
+  } else {
+    return 1.0f;
   }
   return value < 0 ? 0.0f : (value > 1 ? 1.0f : value);
 }
 
+template <DWORD kMode>
+inline void TableFogLanes(const FogState& f, const float* distance, float* factor, int n) {
+  for (int i = 0; i < n; ++i) factor[i] = TableFogOf<kMode>(f, distance[i]);
+}
+
+}  // namespace
+
+float TableFog(const FogState& f, float d) {
+  switch (f.tableMode) {
+    case D3DFOG_LINEAR: return TableFogOf<D3DFOG_LINEAR>(f, d);
+    case D3DFOG_EXP: return TableFogOf<D3DFOG_EXP>(f, d);
+    case D3DFOG_EXP2: return TableFogOf<D3DFOG_EXP2>(f, d);
+    default: return 1.0f;
+  }
+}
+
+namespace {
+
+// factor = clamp((end - distance) * scale), linear table fog.
+inline void LinearFog(const float* SOFT_RESTRICT distance, float end, float scale, float* SOFT_RESTRICT factor,
+                      int lanes) {
+  SOFT_FOR_LANES(i, lanes) {
+    const float v = (end - distance[i]) * scale;
+    factor[i] = v < 0 ? 0.0f : (v > 1 ? 1.0f : v);
+  }
+}
+
+// color = f * color + (1 - f) * fog colour.
+inline void Mix(const float* SOFT_RESTRICT factor, float fogColor, float* SOFT_RESTRICT color, int lanes) {
+  SOFT_FOR_LANES(i, lanes) color[i] = factor[i] * color[i] + (1 - factor[i]) * fogColor;
+}
+
+}  // namespace
+
 void FogSpan(const FogState& state, Span& span) {
-  const int n = span.count;
+  const int n = span.count, lanes = Lanes(n);
   float factor[kSpanMax];
   if (state.table) {
     const float* distance = state.useW ? span.w : span.z;
     if (state.tableMode == D3DFOG_LINEAR && state.end != state.start) {
-      const float scale = 1.0f / (state.end - state.start);
-      for (int i = 0; i < n; ++i) {
-        const float v = (state.end - distance[i]) * scale;
-        factor[i] = v < 0 ? 0.0f : (v > 1 ? 1.0f : v);
-      }
+      LinearFog(distance, state.end, 1.0f / (state.end - state.start), factor, lanes);
     } else {
-      for (int i = 0; i < n; ++i) factor[i] = TableFog(state, distance[i]);
+      // The mode chosen once for the span.
+      switch (state.tableMode) {
+        case D3DFOG_LINEAR: TableFogLanes<D3DFOG_LINEAR>(state, distance, factor, n); break;  // start == end
+        case D3DFOG_EXP: TableFogLanes<D3DFOG_EXP>(state, distance, factor, n); break;
+        case D3DFOG_EXP2: TableFogLanes<D3DFOG_EXP2>(state, distance, factor, n); break;
+        default: TableFogLanes<D3DFOG_NONE>(state, distance, factor, n); break;
+      }
+      for (int i = n; i < lanes; ++i) factor[i] = 1.0f;
     }
   } else {
-    for (int i = 0; i < n; ++i) {
-      const float v = span.fog[i];
-      factor[i] = v < 0 ? 0.0f : (v > 1 ? 1.0f : v);
-    }
+    ClampLanes(span.fog, factor, lanes);
   }
-  for (int c = 0; c < 3; ++c) {
-    const float fogColor = state.color[c];
-    for (int i = 0; i < n; ++i) span.color[c][i] = factor[i] * span.color[c][i] + (1 - factor[i]) * fogColor;
-  }
+  for (int c = 0; c < 3; ++c) Mix(factor, state.color[c], span.color[c], lanes);
 }
 
 }  // namespace soft::render

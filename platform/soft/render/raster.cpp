@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <new>
 
 namespace soft::render {
-namespace {
 
 // What a draw's pixel stages need, decided once per draw.
 struct SpanPlan {
@@ -18,6 +18,8 @@ struct SpanPlan {
   bool fog = false;
   bool needW = false;
 };
+
+namespace {
 
 SpanPlan Plan(const PixelPipeline& p) {
   SpanPlan plan;
@@ -35,100 +37,180 @@ struct Tile {
   int left, top, right, bottom;  // inclusive
 };
 
+// The places of a run's pixels, x0 onwards on row y, lane by lane.
+inline void AppendRun(int x0, int y, float ox, float dy, int32_t* SOFT_RESTRICT xs, int32_t* SOFT_RESTRICT ys,
+                      float* SOFT_RESTRICT dxs, float* SOFT_RESTRICT dys, int lanes) {
+  SOFT_FOR_LANES(i, lanes) {
+    xs[i] = x0 + i;
+    ys[i] = y;
+    dxs[i] = static_cast<float>(x0 + i) - ox;
+    dys[i] = dy;
+  }
+}
+
+}  // namespace
+
+// Gathers the runs of pixels a primitive covers into spans and shades each
+// span once it is full, or once the primitive is done (another primitive
+// comes, or the tile ends): the stages run once for a small triangle, and
+// the primitives of a tile still reach its pixels in their order.
 class SpanShader {
  public:
-  SpanShader(const PixelPipeline& pipeline, const SpanPlan& plan) : p_(pipeline), plan_(plan) {}
+  // Every array of the span and of the destination colours starts zeroed.
+  SpanShader() : span_{}, destination_{} {}
+
+  // For a draw with these pixel stages.
+  void Bind(const PixelPipeline& pipeline, const SpanPlan& plan) {
+    p_ = &pipeline;
+    plan_ = &plan;
+    pixels = 0;
+    span_.count = 0;
+    span_.planes = nullptr;
+  }
 
   uint64_t pixels = 0;
 
-  void Shade(const Primitive& prim, int y, int x0, int x1) {
+  // The pixels x0..x1 of row y that the primitive covers.
+  void Run(const Primitive& prim, int y, int x0, int x1) {
     Span& s = span_;
-    s.y = y;
-    s.x0 = x0;
-    s.count = x1 - x0 + 1;
-    s.planes = &prim.planes;
+    const int length = x1 - x0 + 1;
+    if (s.planes != &prim.planes || s.count + length > kSpanMax) {
+      Flush();
+      s.planes = &prim.planes;
+    }
     const PrimitivePlanes& pl = prim.planes;
-    const int n = s.count;
-    pixels += static_cast<uint64_t>(n);
-    const float dy = static_cast<float>(y) - pl.oy;
-    for (int i = 0; i < n; ++i) s.dx[i] = static_cast<float>(x0 + i) - pl.ox;
-    Interpolate(pl.z, dy, s.z);
-    for (int i = 0; i < n; ++i) s.live[i] = 1;
-    if (plan_.depth && plan_.earlyDepth) {
-      DepthStencilSpan(*p_.depthStencil, p_.depthFormat, p_.depthView, s);
-      if (!AnyLive()) return;
-    }
-    const bool perspective = pl.perspective;
-    if (perspective || plan_.needW) {
-      Interpolate(pl.rhw, dy, s.w);
-      for (int i = 0; i < n; ++i) s.w[i] = 1.0f / s.w[i];
-    }
-    auto varying = [&](int which, float* out) {
-      Interpolate(pl.v[which], dy, out);
-      if (perspective)
-        for (int i = 0; i < n; ++i) out[i] *= s.w[i];
-    };
-    for (int c = 0; c < 4; ++c) varying(kDiffuseR + c, s.diffuse[c]);
-    if (plan_.specular)
-      for (int c = 0; c < 3; ++c) varying(kSpecularR + c, s.specular[c]);
-    if (plan_.vertexFog) varying(kFog, s.fog);
-    if (plan_.sample) {
-      varying(kTexU, s.u);
-      varying(kTexV, s.v);
-      SampleSpan(*p_.texture, p_.boundTexture, s);
-    }
-    CombineSpan(*p_.combine, s);
-    if (plan_.fog) FogSpan(*p_.fog, s);
-    if (p_.alphaTest->enabled) AlphaTestSpan(*p_.alphaTest, s);
-    if (plan_.depth && !plan_.earlyDepth) DepthStencilSpan(*p_.depthStencil, p_.depthFormat, p_.depthView, s);
-    if (!AnyLive()) return;
-    if (p_.blend->enabled) {
-      ReadTargetSpan(p_.targetFormat, p_.targetView, s, destination_);
-      BlendSpan(*p_.blend, destination_, s);
-    }
-    WriteTargetSpan(*p_.target, p_.targetFormat, p_.targetView, s);
+    const float dy = static_cast<float>(y) - pl.oy, ox = pl.ox;
+    // In whole groups: what lies past the run is written over by the next
+    // run, or is a lane past the count.
+    AppendRun(x0, y, ox, dy, s.x + s.count, s.y + s.count, s.dx + s.count, s.dy + s.count, Lanes(length));
+    s.count += length;
+  }
+
+  // Shades what the span holds.
+  void Flush() {
+    Span& s = span_;
+    if (s.count == 0) return;
+    Shade();
+    s.count = 0;
   }
 
  private:
-  void Interpolate(const Plane& plane, float dy, float* out) const {
-    const float row = plane.a0 + plane.dy * dy;
-    const float step = plane.dx;
-    for (int i = 0; i < span_.count; ++i) out[i] = row + step * span_.dx[i];
+  void Shade() {
+    Span& s = span_;
+    const PrimitivePlanes& pl = *s.planes;
+    const int n = s.count, lanes = Lanes(n);
+    pixels += static_cast<uint64_t>(n);
+    // The lanes past the count at places of their own, as far as the last group.
+    for (int i = n; i < lanes; ++i) {
+      s.x[i] = s.x[n - 1];
+      s.y[i] = s.y[n - 1];
+      s.dx[i] = s.dx[n - 1];
+      s.dy[i] = s.dy[n - 1];
+    }
+    Interpolate(pl.z, s.z);
+    StartLive(n, s.live, lanes);
+    if (plan_->depth && plan_->earlyDepth) {
+      DepthStencilSpan(*p_->depthStencil, p_->depthFormat, p_->depthView, s);
+      if (!AnyLive(s.live, lanes)) return;
+    }
+    const bool perspective = pl.perspective;
+    if (perspective || plan_->needW) {
+      Interpolate(pl.rhw, s.w);
+      float* SOFT_RESTRICT w = s.w;
+      SOFT_FOR_LANES(i, lanes) w[i] = 1.0f / w[i];
+    }
+    auto varying = [&](int which, float* out) {
+      const Plane& plane = pl.v[which];
+      if (perspective)
+        InterpolateLanesTimes(plane.a0, plane.dx, plane.dy, s.dx, s.dy, s.w, out, lanes);
+      else
+        InterpolateLanes(plane.a0, plane.dx, plane.dy, s.dx, s.dy, out, lanes);
+    };
+    for (int c = 0; c < 4; ++c) varying(kDiffuseR + c, s.diffuse[c]);
+    if (plan_->specular)
+      for (int c = 0; c < 3; ++c) varying(kSpecularR + c, s.specular[c]);
+    if (plan_->vertexFog) varying(kFog, s.fog);
+    if (plan_->sample) {
+      varying(kTexU, s.u);
+      varying(kTexV, s.v);
+      SampleSpan(*p_->texture, p_->boundTexture, s);
+    }
+    CombineSpan(*p_->combine, s);
+    if (plan_->fog) FogSpan(*p_->fog, s);
+    if (p_->alphaTest->enabled) AlphaTestSpan(*p_->alphaTest, s);
+    if (plan_->depth && !plan_->earlyDepth) DepthStencilSpan(*p_->depthStencil, p_->depthFormat, p_->depthView, s);
+    if (!AnyLive(s.live, lanes)) return;
+    if (p_->blend->enabled) {
+      ReadTargetSpan(p_->targetFormat, p_->targetView, s, destination_);
+      BlendSpan(*p_->blend, destination_, s);
+    }
+    WriteTargetSpan(*p_->target, p_->targetFormat, p_->targetView, s);
   }
 
-  bool AnyLive() const {
-    uint8_t any = 0;
-    for (int i = 0; i < span_.count; ++i) any |= span_.live[i];
-    return any != 0;
+  void Interpolate(const Plane& plane, float* out) const {
+    InterpolateLanes(plane.a0, plane.dx, plane.dy, span_.dx, span_.dy, out, Lanes(span_.count));
   }
 
-  const PixelPipeline& p_;
-  const SpanPlan& plan_;
+  const PixelPipeline* p_ = nullptr;
+  const SpanPlan* plan_ = nullptr;
   Span span_;
   float destination_[4][kSpanMax];
 };
 
+namespace {
+
+// floor(a / b) and its remainder in [0, b), for b > 0.
+inline void FloorDivide(int64_t a, int64_t b, int64_t& quotient, int64_t& remainder) {
+  quotient = a / b;
+  remainder = a - quotient * b;
+  if (remainder < 0) {
+    remainder += b;
+    --quotient;
+  }
+}
+
+// The rows of a triangle inside a tile: each edge bounds a row from the
+// left (a > 0) or the right (a < 0), or takes it whole or not at all
+// (a = 0, by the sign of m(y)). floor(m(y) / |a|) is found once, for the
+// first row, and then stepped row by row with its remainder, so a row
+// costs additions only.
 void CoverTriangle(const Primitive& p, const Tile& t, SpanShader& shader) {
   const int top = std::max(p.minY, t.top), bottom = std::min(p.maxY, t.bottom);
   const int left = std::max(p.minX, t.left), right = std::min(p.maxX, t.right);
+  if (top > bottom || left > right) return;
+  // For a != 0 floor(m / |a|) and its remainder; for a = 0, m itself.
+  int64_t quotient[3], remainder[3];
+  for (int i = 0; i < 3; ++i) {
+    const Edge& e = p.edges[i];
+    const int64_t m = e.c0 + e.cStep * top - e.threshold;
+    if (e.a != 0) {
+      FloorDivide(m, e.divisor, quotient[i], remainder[i]);
+    } else {
+      quotient[i] = m;
+      remainder[i] = 0;
+    }
+  }
   for (int y = top; y <= bottom; ++y) {
     int64_t lo = left, hi = right;
-    for (const Edge& e : p.edges) {
-      const int64_t c = e.c0 + e.cStep * y;
-      // a * x + c >= threshold
+    for (int i = 0; i < 3; ++i) {
+      const Edge& e = p.edges[i];
       if (e.a > 0) {
-        const int64_t num = e.threshold - c;
-        const int64_t q = num / e.a;
-        lo = std::max(lo, (num % e.a != 0 && num > 0) ? q + 1 : q);
+        lo = std::max(lo, -quotient[i]);
       } else if (e.a < 0) {
-        const int64_t num = c - e.threshold, den = -e.a;
-        const int64_t q = num / den;
-        hi = std::min(hi, (num % den != 0 && num < 0) ? q - 1 : q);
-      } else if (c < e.threshold) {
-        hi = lo - 1;
+        hi = std::min(hi, quotient[i]);
+      } else {
+        if (quotient[i] < 0) hi = lo - 1;
+        quotient[i] += e.cStep;
+        continue;
+      }
+      quotient[i] += e.stepQuotient;
+      remainder[i] += e.stepRemainder;
+      if (remainder[i] >= e.divisor) {
+        remainder[i] -= e.divisor;
+        ++quotient[i];
       }
     }
-    if (lo <= hi) shader.Shade(p, y, static_cast<int>(lo), static_cast<int>(hi));
+    if (lo <= hi) shader.Run(p, y, static_cast<int>(lo), static_cast<int>(hi));
   }
 }
 
@@ -147,7 +229,7 @@ void CoverLine(const Primitive& p, const Tile& t, SpanShader& shader) {
       const int y = minor(x);
       const bool inside = y >= top && y <= bottom;
       if (inRun && (!inside || y != runY)) {
-        shader.Shade(p, runY, runStart, x - 1);
+        shader.Run(p, runY, runStart, x - 1);
         inRun = false;
       }
       if (inside && !inRun) {
@@ -156,63 +238,95 @@ void CoverLine(const Primitive& p, const Tile& t, SpanShader& shader) {
         inRun = true;
       }
     }
-    if (inRun) shader.Shade(p, runY, runStart, last);
+    if (inRun) shader.Run(p, runY, runStart, last);
   } else {
     const int first = std::max(p.majorFirst, top), last = std::min(p.majorLast, bottom);
     for (int y = first; y <= last; ++y) {
       const int x = minor(y);
-      if (x >= left && x <= right) shader.Shade(p, y, x, x);
+      if (x >= left && x <= right) shader.Run(p, y, x, x);
     }
   }
 }
 
 }  // namespace
 
-uint64_t Rasterizer::Run(const std::vector<Primitive>& primitives, const PixelPipeline& pipeline,
+Rasterizer::Rasterizer() = default;
+Rasterizer::~Rasterizer() = default;
+
+uint64_t Rasterizer::Run(const std::vector<Primitive>* chunks, std::size_t chunkCount, const PixelPipeline& pipeline,
                          const Scissor& scissor, unsigned threads, ThreadPool& pool) {
-  if (primitives.empty() || scissor.left >= scissor.right || scissor.top >= scissor.bottom) return 0;
+  if (chunkCount == 0 || scissor.left >= scissor.right || scissor.top >= scissor.bottom) return 0;
   const int tilesX = (scissor.right + kTileSize - 1) / kTileSize;
   const int tilesY = (scissor.bottom + kTileSize - 1) / kTileSize;
   const auto tileCount = static_cast<std::size_t>(tilesX) * static_cast<std::size_t>(tilesY);
-  if (bins_.size() < tileCount) bins_.resize(tileCount);
-  for (std::size_t i = 0; i < tileCount; ++i) bins_[i].clear();
+  const unsigned used = std::max(1u, threads);
+  // Everything the threads need is made here, on the calling thread.
+  if (bins_.size() < chunkCount) bins_.resize(chunkCount);
+  for (std::size_t c = 0; c < chunkCount; ++c) {
+    if (bins_[c].size() < tileCount) bins_[c].resize(tileCount);
+    for (std::size_t i = 0; i < tileCount; ++i) bins_[c][i].clear();
+  }
+  while (shaders_.size() < used) shaders_.push_back(std::make_unique<SpanShader>());
 
-  for (std::size_t i = 0; i < primitives.size(); ++i) {
-    const Primitive& p = primitives[i];
-    for (int ty = p.minY / kTileSize; ty <= p.maxY / kTileSize; ++ty)
-      for (int tx = p.minX / kTileSize; tx <= p.maxX / kTileSize; ++tx)
-        bins_[static_cast<std::size_t>(ty) * tilesX + tx].push_back(static_cast<uint32_t>(i));
+  // Binning, chunk by chunk: each chunk's bins keep its primitives' order.
+  auto bin = [&](std::size_t c) {
+    const std::vector<Primitive>& primitives = chunks[c];
+    std::vector<std::vector<uint32_t>>& bins = bins_[c];
+    for (std::size_t i = 0; i < primitives.size(); ++i) {
+      const Primitive& p = primitives[i];
+      for (int ty = p.minY / kTileSize; ty <= p.maxY / kTileSize; ++ty)
+        for (int tx = p.minX / kTileSize; tx <= p.maxX / kTileSize; ++tx)
+          bins[static_cast<std::size_t>(ty) * tilesX + tx].push_back(static_cast<uint32_t>(i));
+    }
+  };
+  if (used > 1 && chunkCount > 1) {
+    std::atomic<bool> failed{false};
+    pool.Run(chunkCount, used, [&](std::size_t c, unsigned) {
+      try {
+        if (!failed) bin(c);
+      } catch (...) {
+        failed = true;
+      }
+    });
+    if (failed) throw std::bad_alloc();
+  } else {
+    for (std::size_t c = 0; c < chunkCount; ++c) bin(c);
   }
   busyTiles_.clear();
   for (std::size_t i = 0; i < tileCount; ++i)
-    if (!bins_[i].empty()) busyTiles_.push_back(static_cast<uint32_t>(i));
+    for (std::size_t c = 0; c < chunkCount; ++c)
+      if (!bins_[c][i].empty()) {
+        busyTiles_.push_back(static_cast<uint32_t>(i));
+        break;
+      }
 
   const SpanPlan plan = Plan(pipeline);
-  const unsigned used = std::max(1u, threads);
-  std::vector<std::unique_ptr<SpanShader>> shaders(used);
+  for (unsigned t = 0; t < used; ++t) shaders_[t]->Bind(pipeline, plan);
   auto job = [&](std::size_t index, unsigned thread) {
-    if (!shaders[thread]) shaders[thread] = std::make_unique<SpanShader>(pipeline, plan);
-    SpanShader& shader = *shaders[thread];
+    SpanShader& shader = *shaders_[thread];
     const uint32_t tile = busyTiles_[index];
     const int tx = static_cast<int>(tile % tilesX), ty = static_cast<int>(tile / tilesX);
     const Tile t{tx * kTileSize, ty * kTileSize, std::min(scissor.right, (tx + 1) * kTileSize) - 1,
                  std::min(scissor.bottom, (ty + 1) * kTileSize) - 1};
-    for (uint32_t i : bins_[tile]) {
-      const Primitive& p = primitives[i];
-      switch (p.kind) {
-        case PrimitiveKind::kTriangle: CoverTriangle(p, t, shader); break;
-        case PrimitiveKind::kLine: CoverLine(p, t, shader); break;
-        case PrimitiveKind::kPoint:
-          if (p.minX >= t.left && p.minX <= t.right && p.minY >= t.top && p.minY <= t.bottom)
-            shader.Shade(p, p.minY, p.minX, p.minX);
-          break;
+    for (std::size_t c = 0; c < chunkCount; ++c) {
+      const std::vector<Primitive>& primitives = chunks[c];
+      for (uint32_t i : bins_[c][tile]) {
+        const Primitive& p = primitives[i];
+        switch (p.kind) {
+          case PrimitiveKind::kTriangle: CoverTriangle(p, t, shader); break;
+          case PrimitiveKind::kLine: CoverLine(p, t, shader); break;
+          case PrimitiveKind::kPoint:
+            if (p.minX >= t.left && p.minX <= t.right && p.minY >= t.top && p.minY <= t.bottom)
+              shader.Run(p, p.minY, p.minX, p.minX);
+            break;
+        }
       }
     }
+    shader.Flush();
   };
   pool.Run(busyTiles_.size(), used, job);
   uint64_t pixels = 0;
-  for (const auto& shader : shaders)
-    if (shader) pixels += shader->pixels;
+  for (unsigned t = 0; t < used; ++t) pixels += shaders_[t]->pixels;
   return pixels;
 }
 

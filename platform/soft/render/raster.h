@@ -4,7 +4,9 @@
 // and in primitive order, the pixels do not depend on the thread count.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/soft/render/alpha_test.h"
@@ -37,15 +39,26 @@ struct PixelPipeline {
   PixelView depthView;
 };
 
+class SpanShader;
+
 class Rasterizer {
  public:
-  // Covers the primitives; answers the pixels shaded.
-  uint64_t Run(const std::vector<Primitive>& primitives, const PixelPipeline& pipeline, const Scissor& scissor,
-               unsigned threads, ThreadPool& pool);
+  Rasterizer();
+  ~Rasterizer();
+  Rasterizer(const Rasterizer&) = delete;
+  Rasterizer& operator=(const Rasterizer&) = delete;
+
+  // Covers the primitives of the chunks, chunk after chunk, each in its
+  // order; answers the pixels shaded. Throws std::bad_alloc when memory
+  // for the bins runs out, before any pixel is touched.
+  uint64_t Run(const std::vector<Primitive>* chunks, std::size_t chunkCount, const PixelPipeline& pipeline,
+               const Scissor& scissor, unsigned threads, ThreadPool& pool);
 
  private:
-  std::vector<std::vector<uint32_t>> bins_;
+  // For each chunk, for each tile, the primitives of the chunk that reach it.
+  std::vector<std::vector<std::vector<uint32_t>>> bins_;
   std::vector<uint32_t> busyTiles_;
+  std::vector<std::unique_ptr<SpanShader>> shaders_;  // one for each thread
 };
 
 }  // namespace soft::render

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -30,6 +33,34 @@ ThreadPool& SharedPool() {
 // thread: waking workers would cost more than it saves.
 constexpr uint64_t kPixelsWorthThreads = 4096;
 
+// Below this many vertices, or primitives, the vertex stage and the set-up
+// stay on the calling thread; above it they run in chunks of at least
+// this many on every thread.
+constexpr DWORD kFrontEndChunk = 1024;
+
+// Runs job(chunk) for chunks [0, count) on up to `threads` threads. An
+// exception of a chunk (memory ran out) is thrown again here once every
+// chunk is done.
+void RunChunks(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& job) {
+  if (threads <= 1 || count <= 1) {
+    for (std::size_t i = 0; i < count; ++i) job(i);
+    return;
+  }
+  std::atomic<bool> failed{false};
+  std::exception_ptr error;
+  std::mutex errorMutex;
+  SharedPool().Run(count, threads, [&](std::size_t i, unsigned) {
+    if (failed) return;
+    try {
+      job(i);
+    } catch (...) {
+      std::lock_guard lock(errorMutex);
+      if (!failed.exchange(true)) error = std::current_exception();
+    }
+  });
+  if (error) std::rethrow_exception(error);
+}
+
 }  // namespace
 
 struct Renderer::Derived {
@@ -48,7 +79,10 @@ struct Renderer::Derived {
   std::vector<ClipVertex> clipVertices;
   std::vector<uint32_t> outside;
   std::vector<ScreenVertex> screenVertices;
-  std::vector<Primitive> primitives;
+  // The primitives of a draw in order, chunk after chunk; one chunk when
+  // the set-up ran on the calling thread alone.
+  std::vector<std::vector<Primitive>> chunks;
+  std::vector<uint64_t> areas;  // of the bounding boxes of each chunk
   Rasterizer rasterizer;
 };
 
@@ -86,20 +120,34 @@ void Renderer::Draw(DeviceState& state, const DrawInput& input) {
   Derived& d = *derived_;
   const DWORD count = input.vertices.count;
 
+  // The vertex stage, then each vertex's planes outside and its place on
+  // the screen: vertex by vertex, so in chunks on every thread when there
+  // are many.
+  const unsigned frontThreads = count >= 2 * kFrontEndChunk ? ThreadCount() : 1u;
   d.clipVertices.resize(count);
-  d.vertex.Run(input.vertices, layout, (input.flags & D3DDP_DONOTLIGHT) == 0, d.clipVertices.data());
-
+  d.outside.resize(count);
+  d.screenVertices.resize(count);
   const ClipSpace space = MakeClipSpace(d.viewport, layout.pretransformed);
   const bool clipping = d.clipping && (input.flags & D3DDP_DONOTCLIP) == 0;
   // Without clipping, only what the rasterizer cannot take is refused.
   const uint32_t refused =
       clipping ? planes::kAll : (planes::kGuardLeft | planes::kGuardRight | planes::kGuardBottom |
                                  planes::kGuardTop | planes::kPositiveW);
-  d.outside.resize(count);
-  d.screenVertices.resize(count);
-  for (DWORD i = 0; i < count; ++i) {
-    d.outside[i] = OutsidePlanes(d.clipVertices[i], space) & refused;
-    if ((d.outside[i] & planes::kPositiveW) == 0) d.screenVertices[i] = Project(d.clipVertices[i], space);
+  const bool lightingAllowed = (input.flags & D3DDP_DONOTLIGHT) == 0;
+  {
+    const DWORD chunk = std::max<DWORD>(kFrontEndChunk, count / (4 * frontThreads) + 1);
+    const std::size_t chunkCount = (count + chunk - 1) / chunk;
+    RunChunks(chunkCount, frontThreads, [&](std::size_t c) {
+      const DWORD first = static_cast<DWORD>(c) * chunk, n = std::min(chunk, count - first);
+      VertexSource part = input.vertices;
+      part.data += static_cast<std::size_t>(first) * layout.stride;
+      part.count = n;
+      d.vertex.Run(part, layout, lightingAllowed, d.clipVertices.data() + first);
+      for (DWORD i = first; i < first + n; ++i) {
+        d.outside[i] = OutsidePlanes(d.clipVertices[i], space) & refused;
+        if ((d.outside[i] & planes::kPositiveW) == 0) d.screenVertices[i] = Project(d.clipVertices[i], space);
+      }
+    });
   }
 
   Scissor scissor;
@@ -114,13 +162,11 @@ void Renderer::Draw(DeviceState& state, const DrawInput& input) {
     scissor.bottom = std::min(scissor.bottom, static_cast<int>(depthView.height));
   }
 
-  std::vector<Primitive>& primitives = d.primitives;
-  primitives.clear();
   auto index = [&](DWORD i) -> DWORD { return input.indices != nullptr ? input.indices[i] : i; };
   const DWORD elements = input.indices != nullptr ? input.indexCount : count;
   auto valid = [&](DWORD vertex) { return vertex < count; };
 
-  auto triangle = [&](DWORD a, DWORD b, DWORD c, DWORD provoking) {
+  auto triangle = [&](DWORD a, DWORD b, DWORD c, DWORD provoking, std::vector<Primitive>& primitives) {
     if (!valid(a) || !valid(b) || !valid(c)) return;
     const uint32_t oa = d.outside[a], ob = d.outside[b], oc = d.outside[c];
     if ((oa & ob & oc) != 0) return;
@@ -141,7 +187,7 @@ void Renderer::Draw(DeviceState& state, const DrawInput& input) {
     for (int i = 1; i + 1 < n; ++i)
       SetupTriangle(d.setup, scissor, projected[0], projected[i], projected[i + 1], flatColors, primitives);
   };
-  auto line = [&](DWORD a, DWORD b) {
+  auto line = [&](DWORD a, DWORD b, std::vector<Primitive>& primitives) {
     if (!valid(a) || !valid(b)) return;
     const uint32_t oa = d.outside[a], ob = d.outside[b];
     if ((oa & ob) != 0) return;
@@ -158,39 +204,75 @@ void Renderer::Draw(DeviceState& state, const DrawInput& input) {
     SetupLine(d.setup, scissor, Project(ca, space), Project(cb, space), flatColors, d.setup.lastPixel, primitives);
   };
 
+  // The primitives of the call, k of them, each set up on its own: primitive
+  // i of a type names its vertices.
+  DWORD whole = 0;
   switch (input.type) {
-    case D3DPT_POINTLIST:
-      for (DWORD i = 0; i < elements; ++i) {
-        const DWORD v = index(i);
-        if (valid(v) && d.outside[v] == 0) SetupPoint(d.setup, scissor, d.screenVertices[v], primitives);
-      }
-      break;
-    case D3DPT_LINELIST:
-      for (DWORD i = 0; i + 1 < elements; i += 2) line(index(i), index(i + 1));
-      break;
-    case D3DPT_LINESTRIP:
-      for (DWORD i = 0; i + 1 < elements; ++i) line(index(i), index(i + 1));
-      break;
-    case D3DPT_TRIANGLELIST:
-      for (DWORD i = 0; i + 2 < elements; i += 3) triangle(index(i), index(i + 1), index(i + 2), index(i));
-      break;
+    case D3DPT_POINTLIST: whole = elements; break;
+    case D3DPT_LINELIST: whole = elements / 2; break;
+    case D3DPT_LINESTRIP: whole = elements >= 2 ? elements - 1 : 0; break;
+    case D3DPT_TRIANGLELIST: whole = elements / 3; break;
     case D3DPT_TRIANGLESTRIP:
-      // Odd triangles swap their first two vertices to keep the winding;
-      // the flat colour stays with the oldest vertex.
-      for (DWORD i = 0; i + 2 < elements; ++i) {
-        if (i % 2 == 0)
-          triangle(index(i), index(i + 1), index(i + 2), index(i));
-        else
-          triangle(index(i + 1), index(i), index(i + 2), index(i));
-      }
-      break;
-    case D3DPT_TRIANGLEFAN:
-      for (DWORD i = 1; i + 1 < elements; ++i) triangle(index(0), index(i), index(i + 1), index(i));
-      break;
+    case D3DPT_TRIANGLEFAN: whole = elements >= 3 ? elements - 2 : 0; break;
     default: break;
   }
-  statistics_.primitives += primitives.size();
-  if (primitives.empty()) return;
+  auto assemble = [&](DWORD first, DWORD last, std::vector<Primitive>& primitives) {
+    switch (input.type) {
+      case D3DPT_POINTLIST:
+        for (DWORD i = first; i < last; ++i) {
+          const DWORD v = index(i);
+          if (valid(v) && d.outside[v] == 0) SetupPoint(d.setup, scissor, d.screenVertices[v], primitives);
+        }
+        break;
+      case D3DPT_LINELIST:
+        for (DWORD i = first; i < last; ++i) line(index(2 * i), index(2 * i + 1), primitives);
+        break;
+      case D3DPT_LINESTRIP:
+        for (DWORD i = first; i < last; ++i) line(index(i), index(i + 1), primitives);
+        break;
+      case D3DPT_TRIANGLELIST:
+        for (DWORD i = first; i < last; ++i)
+          triangle(index(3 * i), index(3 * i + 1), index(3 * i + 2), index(3 * i), primitives);
+        break;
+      case D3DPT_TRIANGLESTRIP:
+        // Odd triangles swap their first two vertices to keep the winding;
+        // the flat colour stays with the oldest vertex.
+        for (DWORD i = first; i < last; ++i) {
+          if (i % 2 == 0)
+            triangle(index(i), index(i + 1), index(i + 2), index(i), primitives);
+          else
+            triangle(index(i + 1), index(i), index(i + 2), index(i), primitives);
+        }
+        break;
+      case D3DPT_TRIANGLEFAN:
+        for (DWORD i = first; i < last; ++i) triangle(index(0), index(i + 1), index(i + 2), index(i + 1), primitives);
+        break;
+      default: break;
+    }
+  };
+  const unsigned setupThreads = whole >= 2 * kFrontEndChunk ? ThreadCount() : 1u;
+  const DWORD chunk = std::max<DWORD>(kFrontEndChunk, whole / (4 * setupThreads) + 1);
+  const std::size_t chunkCount = std::max<std::size_t>(1, (whole + chunk - 1) / chunk);
+  if (d.chunks.size() < chunkCount) d.chunks.resize(chunkCount);
+  for (std::size_t c = 0; c < chunkCount; ++c) d.chunks[c].clear();
+  std::vector<uint64_t>& areas = d.areas;
+  areas.assign(chunkCount, 0);
+  RunChunks(chunkCount, setupThreads, [&](std::size_t c) {
+    const DWORD first = static_cast<DWORD>(c) * chunk;
+    std::vector<Primitive>& primitives = d.chunks[c];
+    assemble(first, std::min(whole, first + chunk), primitives);
+    uint64_t area = 0;
+    for (const Primitive& p : primitives)
+      area += static_cast<uint64_t>(p.maxX - p.minX + 1) * static_cast<uint64_t>(p.maxY - p.minY + 1);
+    areas[c] = area;
+  });
+  uint64_t primitiveCount = 0, area = 0;
+  for (std::size_t c = 0; c < chunkCount; ++c) {
+    primitiveCount += d.chunks[c].size();
+    area += areas[c];
+  }
+  statistics_.primitives += primitiveCount;
+  if (primitiveCount == 0) return;
 
   PixelPipeline pipeline;
   pipeline.texture = &d.texture;
@@ -207,11 +289,12 @@ void Renderer::Draw(DeviceState& state, const DrawInput& input) {
   if (depthView.memory != nullptr) pipeline.depthFormat = DescribeDepthFormat(depthView.format);
   if (pipeline.targetFormat.paletteIndexed) return;  // no 3D target is palette-indexed
 
-  uint64_t area = 0;
-  for (const Primitive& p : primitives)
-    area += static_cast<uint64_t>(p.maxX - p.minX + 1) * static_cast<uint64_t>(p.maxY - p.minY + 1);
   const unsigned threads = area < kPixelsWorthThreads ? 1u : ThreadCount();
-  statistics_.pixels += d.rasterizer.Run(primitives, pipeline, scissor, threads, SharedPool());
+  statistics_.pixels += d.rasterizer.Run(d.chunks.data(), chunkCount, pipeline, scissor, threads, SharedPool());
+}
+
+void Renderer::ReserveVertices(DWORD count) {
+  if (derived_->clipVertices.size() < count) derived_->clipVertices.resize(count);
 }
 
 void Renderer::ProcessVertices(DeviceState& state, DWORD operations, const VertexSource& source,
@@ -222,38 +305,57 @@ void Renderer::ProcessVertices(DeviceState& state, DWORD operations, const Verte
   if (in.stride == 0 || out.stride == 0 || source.data == nullptr || destination.data == nullptr) return;
   Derived& d = *derived_;
   d.clipVertices.resize(source.count);
-  const bool light = (operations & D3DVOP_LIGHT) != 0;
-  d.vertex.Run(source, in, light, d.clipVertices.data());
+  const bool lightingAllowed = (operations & D3DVOP_LIGHT) != 0;
+  d.vertex.Run(source, in, lightingAllowed, d.clipVertices.data());
   const ClipSpace space = MakeClipSpace(d.viewport, in.pretransformed);
   const bool copyData = (flags & D3DPV_DONOTCOPYDATA) == 0;
-  const bool litColors = light && state.renderState(D3DRENDERSTATE_LIGHTING) != FALSE;
+  const bool lit = d.vertex.Lights(in, lightingAllowed);
+  const bool fogged = d.vertex.ComputesFog(in);
+  const bool writeDiffuse = out.diffuseOffset >= 0 && lit;
+  const bool writeSpecular = out.specularOffset >= 0 && (lit || fogged);
+  const bool clip = (operations & D3DVOP_CLIP) != 0;
+  const float centre[2] = {static_cast<float>(d.viewport.dwX) + 0.5f * static_cast<float>(d.viewport.dwWidth),
+                           static_cast<float>(d.viewport.dwY) + 0.5f * static_cast<float>(d.viewport.dwHeight)};
 
   auto pack = [](float r, float g, float b, float a) {
     auto channel = [](float v) { return static_cast<DWORD>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     return channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
   };
+  // A component both layouts have, copied as the source holds it.
+  auto copy = [&](const BYTE* from, BYTE* to, int fromOffset, int toOffset, std::size_t bytes) {
+    if (fromOffset >= 0 && toOffset >= 0 && bytes != 0) std::memcpy(to + toOffset, from + fromOffset, bytes);
+  };
   for (DWORD i = 0; i < source.count; ++i) {
     const ClipVertex& c = d.clipVertices[i];
+    const BYTE* from = source.data + static_cast<std::size_t>(i) * in.stride;
     BYTE* vertex = destination.data + static_cast<std::size_t>(i) * out.stride;
-    const ScreenVertex s = Project(c, space);
-    const float position[4] = {s.x, s.y, s.z, s.rhw};
+    if (copyData) {
+      copy(from, vertex, in.normalOffset, out.normalOffset, 12);
+      copy(from, vertex, in.reservedOffset, out.reservedOffset, 4);
+      if (!writeDiffuse) copy(from, vertex, in.diffuseOffset, out.diffuseOffset, 4);
+      if (!writeSpecular) copy(from, vertex, in.specularOffset, out.specularOffset, 4);
+      for (int set = 0; set < std::min(in.textureSets, out.textureSets); ++set)
+        copy(from, vertex, in.textureOffset[set], out.textureOffset[set],
+             4 * static_cast<std::size_t>(std::min(in.textureFloats[set], out.textureFloats[set])));
+    }
+    float position[4] = {centre[0], centre[1], space.zOffset, 0.0f};
+    if (c.w != 0.0f) {
+      const ScreenVertex s = Project(c, space);
+      position[0] = s.x;
+      position[1] = s.y;
+      position[2] = s.z;
+      position[3] = s.rhw;
+    }
     std::memcpy(vertex, position, sizeof position);
-    if (out.diffuseOffset >= 0 && (copyData || litColors)) {
+    if (writeDiffuse) {
       const DWORD diffuse = pack(c.v[kDiffuseR], c.v[kDiffuseG], c.v[kDiffuseB], c.v[kDiffuseA]);
       std::memcpy(vertex + out.diffuseOffset, &diffuse, 4);
     }
-    if (out.specularOffset >= 0 && (copyData || litColors)) {
+    if (writeSpecular) {
       const DWORD specular = pack(c.v[kSpecularR], c.v[kSpecularG], c.v[kSpecularB], c.v[kFog]);
       std::memcpy(vertex + out.specularOffset, &specular, 4);
     }
-    if (copyData) {
-      const BYTE* from = source.data + static_cast<std::size_t>(i) * in.stride;
-      for (int set = 0; set < std::min(in.textureSets, out.textureSets); ++set)
-        std::memcpy(vertex + out.textureOffset[set], from + in.textureOffset[set],
-                    4 * static_cast<std::size_t>(std::min(in.textureFloats[set], out.textureFloats[set])));
-    }
-    if (destination.clipFlags != nullptr)
-      destination.clipFlags[i] = (operations & D3DVOP_CLIP) != 0 ? ViewVolumeFlags(c) : 0;
+    if (destination.clipFlags != nullptr) destination.clipFlags[i] = clip ? ViewVolumeFlags(c) : 0;
   }
 }
 

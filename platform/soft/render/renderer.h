@@ -67,7 +67,8 @@ struct DrawInput {
 };
 
 // Where ProcessVertices writes: vertices of an XYZRHW format, and for each
-// vertex its D3DCLIP_ flags when clipFlags is not null.
+// vertex its D3DCLIP_ flags when clipFlags is not null (a destination made
+// with D3DVBCAPS_DONOTCLIP has none).
 struct VertexDestination {
   BYTE* data = nullptr;
   DWORD fvf = 0;
@@ -91,12 +92,27 @@ class Renderer {
   // state and returns before touching any pixel.
   void Draw(DeviceState& state, const DrawInput& input);
 
-  // The vertex stage into destination vertices: D3DVOP_TRANSFORM always,
-  // lighting when D3DVOP_LIGHT is set and lighting is on, clip flags with
-  // D3DVOP_CLIP. D3DPV_DONOTCOPYDATA leaves colours and texture
-  // coordinates the stage does not compute as the destination had them.
+  // The vertex stage, as a draw runs it, into destination vertices of an
+  // XYZRHW format (IDirect3DVertexBuffer7::ProcessVertices):
+  //  - D3DVOP_TRANSFORM always: the screen position and rhw; a vertex at
+  //    w = 0 has none and gets the viewport's centre and rhw 0;
+  //  - D3DVOP_LIGHT, when D3DRENDERSTATE_LIGHTING is on, lights as a draw
+  //    does and writes the diffuse and specular colours the destination
+  //    has; the specular alpha holds the fog factor (1 without fog);
+  //  - vertex fog computed here writes the destination's specular, its
+  //    alpha the fog factor and its colour the one lighting or the source
+  //    gives (black without either);
+  //  - D3DVOP_CLIP writes each vertex's D3DCLIP_ flags against the view
+  //    volume; without it the flags written are 0.
+  // What the operations do not compute (normal, colours, texture sets as far
+  // as both formats have them) is copied from the source unless flags hold
+  // D3DPV_DONOTCOPYDATA; the destination keeps what neither writes.
   void ProcessVertices(DeviceState& state, DWORD operations, const VertexSource& source,
                        const VertexDestination& destination, DWORD flags);
+
+  // Makes room for ProcessVertices over `count` vertices, so that it then
+  // allocates nothing; throws std::bad_alloc when there is none.
+  void ReserveVertices(DWORD count);
 
   // What the draws since the last reset reached.
   const DrawStatistics& statistics() const { return statistics_; }

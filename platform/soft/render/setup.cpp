@@ -29,26 +29,38 @@ int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 int RoundToPixel(float value) { return static_cast<int>(std::floor(value + 0.5f)); }
 
+constexpr bool IsColor(int varying) {
+  for (int c : kColorVaryings)
+    if (c == varying) return true;
+  return false;
+}
+
 // The value of a varying at a vertex as the planes hold it.
 float Stored(const SetupState& s, const ScreenVertex& v, const ScreenVertex& flat, int i) {
-  bool isColor = false;
-  for (int c : kColorVaryings) isColor |= c == i;
-  const float value = (s.flat && isColor) ? flat.v[i] : v.v[i];
+  const float value = (s.flat && IsColor(i)) ? flat.v[i] : v.v[i];
   return s.perspective ? value * v.rhw : value;
 }
 
+// Depth, 1/w and every varying, as one row of values per vertex.
+inline constexpr int kPlaneCount = 2 + kVaryingCount;
+
 void SolidTriangle(const SetupState& s, const Scissor& scissor, const ScreenVertex* v[3], const ScreenVertex& flat,
                    int64_t X[3], int64_t Y[3], int64_t area2, std::vector<Primitive>& out) {
-  Primitive p;
-  p.kind = PrimitiveKind::kTriangle;
   const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
   const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-  p.minX = static_cast<int>(std::max<int64_t>(CeilDiv(minX, kSubpixelOne), scissor.left));
-  p.maxX = static_cast<int>(std::min<int64_t>(FloorDiv(maxX, kSubpixelOne), scissor.right - 1));
-  p.minY = static_cast<int>(std::max<int64_t>(CeilDiv(minY, kSubpixelOne), scissor.top));
-  p.maxY = static_cast<int>(std::min<int64_t>(FloorDiv(maxY, kSubpixelOne), scissor.bottom - 1));
-  if (p.minX > p.maxX || p.minY > p.maxY) return;
+  const int left = static_cast<int>(std::max<int64_t>(CeilDiv(minX, kSubpixelOne), scissor.left));
+  const int right = static_cast<int>(std::min<int64_t>(FloorDiv(maxX, kSubpixelOne), scissor.right - 1));
+  const int top = static_cast<int>(std::max<int64_t>(CeilDiv(minY, kSubpixelOne), scissor.top));
+  const int bottom = static_cast<int>(std::min<int64_t>(FloorDiv(maxY, kSubpixelOne), scissor.bottom - 1));
+  if (left > right || top > bottom) return;
 
+  // Made in place: no copy of the primitive.
+  Primitive& p = out.emplace_back();
+  p.kind = PrimitiveKind::kTriangle;
+  p.minX = left;
+  p.maxX = right;
+  p.minY = top;
+  p.maxY = bottom;
   for (int e = 0; e < 3; ++e) {
     const int a = e, b = (e + 1) % 3;
     const int64_t dx = X[b] - X[a], dy = Y[b] - Y[a];
@@ -59,6 +71,11 @@ void SolidTriangle(const SetupState& s, const Scissor& scissor, const ScreenVert
     edge.c0 = dy * X[a] - dx * Y[a];
     const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
     edge.threshold = topLeft ? 0 : 1;
+    if (edge.a != 0) {
+      edge.divisor = edge.a > 0 ? edge.a : -edge.a;
+      edge.stepQuotient = FloorDiv(edge.cStep, edge.divisor);
+      edge.stepRemainder = edge.cStep - edge.stepQuotient * edge.divisor;
+    }
   }
 
   const double scale = 1.0 / static_cast<double>(kSubpixelOne);
@@ -66,20 +83,28 @@ void SolidTriangle(const SetupState& s, const Scissor& scissor, const ScreenVert
   const double x1 = X[1] * scale - x0, y1 = Y[1] * scale - y0;
   const double x2 = X[2] * scale - x0, y2 = Y[2] * scale - y0;
   const double area = static_cast<double>(area2) * scale * scale;
-  auto plane = [&](double a0, double a1, double a2) {
-    const double d1 = a1 - a0, d2 = a2 - a0;
-    return Plane{static_cast<float>(a0), static_cast<float>((d1 * y2 - d2 * y1) / area),
-                 static_cast<float>((d2 * x1 - d1 * x2) / area)};
-  };
+  // The value of each plane at the three vertices, then its gradients, all
+  // planes at once.
+  double at[3][kPlaneCount];
+  for (int k = 0; k < 3; ++k) {
+    at[k][0] = v[k]->z - s.zBias;
+    at[k][1] = v[k]->rhw;
+    for (int i = 0; i < kVaryingCount; ++i) at[k][2 + i] = Stored(s, *v[k], flat, i);
+  }
+  double gx[kPlaneCount], gy[kPlaneCount];
+  for (int i = 0; i < kPlaneCount; ++i) {
+    const double d1 = at[1][i] - at[0][i], d2 = at[2][i] - at[0][i];
+    gx[i] = (d1 * y2 - d2 * y1) / area;
+    gy[i] = (d2 * x1 - d1 * x2) / area;
+  }
+  auto plane = [&](int i) { return Plane{static_cast<float>(at[0][i]), static_cast<float>(gx[i]), static_cast<float>(gy[i])}; };
   PrimitivePlanes& pl = p.planes;
   pl.ox = static_cast<float>(x0);
   pl.oy = static_cast<float>(y0);
   pl.perspective = s.perspective;
-  pl.z = plane(v[0]->z - s.zBias, v[1]->z - s.zBias, v[2]->z - s.zBias);
-  pl.rhw = plane(v[0]->rhw, v[1]->rhw, v[2]->rhw);
-  for (int i = 0; i < kVaryingCount; ++i)
-    pl.v[i] = plane(Stored(s, *v[0], flat, i), Stored(s, *v[1], flat, i), Stored(s, *v[2], flat, i));
-  out.push_back(p);
+  pl.z = plane(0);
+  pl.rhw = plane(1);
+  for (int i = 0; i < kVaryingCount; ++i) pl.v[i] = plane(2 + i);
 }
 
 }  // namespace

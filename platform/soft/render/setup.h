@@ -39,9 +39,15 @@ struct Scissor {
 };
 
 // One edge a*x + c(y) >= threshold at the pixel (x, y), with
-// c(y) = c0 + cStep * y, all in fixed point.
+// c(y) = c0 + cStep * y, all in fixed point. The rasterizer walks the edge
+// down the rows in integers: with m(y) = c(y) - threshold, a row's pixels
+// inside it are x >= -floor(m / a) when a > 0 and x <= floor(m / -a) when
+// a < 0, and floor(m / |a|) steps by cStep's quotient and remainder.
 struct Edge {
   int64_t a = 0, c0 = 0, cStep = 0, threshold = 0;
+  int64_t divisor = 0;        // |a|
+  int64_t stepQuotient = 0;   // floor(cStep / |a|)
+  int64_t stepRemainder = 0;  // cStep - stepQuotient * |a|, in [0, |a|)
 };
 
 enum class PrimitiveKind : uint8_t { kTriangle, kLine, kPoint };

@@ -23,6 +23,92 @@ Channel MakeChannel(uint32_t mask) {
 
 constexpr float kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
+// The rounding threshold of each place of the dither matrix.
+struct Thresholds {
+  float t[4][4];
+};
+constexpr Thresholds MakeThresholds() {
+  Thresholds r{};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) r.t[y][x] = (kBayer[y][x] + 0.5f) / 16.0f;
+  return r;
+}
+constexpr Thresholds kThresholds = MakeThresholds();
+
+// out = the channel's bits of raw times scale; values below 2^31 convert
+// as int, which the compiler vectorises.
+inline void Unpack(const uint32_t* SOFT_RESTRICT raw, uint32_t mask, int shift, float scale, float* SOFT_RESTRICT out,
+                   int lanes) {
+  SOFT_FOR_LANES(i, lanes) out[i] = static_cast<float>(static_cast<int32_t>((raw[i] & mask) >> shift)) * scale;
+}
+
+// raw |= min(floor(value * max + threshold), top) << shift, value in [0, 1]
+// and max below 2^24: inside int.
+inline void Pack(const float* SOFT_RESTRICT value, const float* SOFT_RESTRICT threshold, float max, int32_t top,
+                 int shift, uint32_t* SOFT_RESTRICT raw, int lanes) {
+  SOFT_FOR_LANES(i, lanes) {
+    const auto level = static_cast<int32_t>(value[i] * max + threshold[i]);
+    raw[i] |= static_cast<uint32_t>(level > top ? top : level) << shift;
+  }
+}
+
+template <int Bytes>
+void ReadSpan(const ColorFormat& format, const PixelView& view, const Span& span, float out[4][kSpanMax]) {
+  const int bytes = Bytes != 0 ? Bytes : format.bytes;
+  BYTE* at[kSpanMax];
+  PixelAddresses(span, view.memory, view.pitch, bytes, at);
+  const int n = span.count, lanes = Lanes(n);
+  uint32_t raw[kSpanMax];
+  ClearLastGroup(raw, lanes);
+  for (int i = 0; i < n; ++i) raw[i] = LoadPixelOf<Bytes>(at[i], bytes);
+  for (int c = 0; c < 4; ++c) {
+    const Channel ch = format.channel[c];
+    if (ch.mask == 0) {
+      FillLanes(c == 3 ? 1.0f : 0.0f, out[c], lanes);
+    } else if (ch.max <= 0x7FFFFFFF) {
+      Unpack(raw, ch.mask, ch.shift, ch.scale, out[c], lanes);
+    } else {
+      for (int i = 0; i < lanes; ++i) out[c][i] = static_cast<float>((raw[i] & ch.mask) >> ch.shift) * ch.scale;
+    }
+  }
+}
+
+// Each channel is floor(c * max + t) with t 0.5, or the dither threshold,
+// clamped to the channel's bits. A colour below 0 (or not a number) is 0.
+template <int Bytes>
+void WriteSpan(const TargetState& state, const ColorFormat& format, const PixelView& view, const Span& span) {
+  const int bytes = Bytes != 0 ? Bytes : format.bytes;
+  BYTE* at[kSpanMax];
+  PixelAddresses(span, view.memory, view.pitch, bytes, at);
+  const int n = span.count, lanes = Lanes(n);
+  uint32_t raw[kSpanMax];
+  for (int i = 0; i < lanes; ++i) raw[i] = 0;
+  float threshold[kSpanMax];
+  float value[kSpanMax];
+  for (int c = 0; c < 4; ++c) {
+    const Channel ch = format.channel[c];
+    if (ch.mask == 0) continue;
+    const bool dither = state.dither && ch.max < 255;
+    if (dither) {
+      for (int i = 0; i < lanes; ++i) threshold[i] = kThresholds.t[span.y[i] & 3][span.x[i] & 3];
+    } else {
+      FillLanes(0.5f, threshold, lanes);
+    }
+    SaturateLanes(span.color[c], value, lanes);
+    const float max = static_cast<float>(ch.max);
+    if (ch.max > 0xFFFFFF) {  // wider than any colour channel of the period; kept exact
+      for (int i = 0; i < lanes; ++i) {
+        const auto level = static_cast<uint32_t>(static_cast<double>(value[i] * max + threshold[i]));
+        raw[i] |= (level > ch.max ? ch.max : level) << ch.shift;
+      }
+      continue;
+    }
+    Pack(value, threshold, max, static_cast<int32_t>(ch.max), ch.shift, raw, lanes);
+  }
+  for (int i = 0; i < n; ++i)
+    if (span.live[i]) StorePixelOf<Bytes>(at[i], bytes, raw[i]);
+}
+
 }  // namespace
 
 ColorFormat DescribeColorFormat(const DDPIXELFORMAT& format) {
@@ -53,40 +139,20 @@ void DeriveTarget(const DeviceState& state, TargetState& target) {
 }
 
 void ReadTargetSpan(const ColorFormat& format, const PixelView& view, const Span& span, float out[4][kSpanMax]) {
-  const BYTE* row = view.memory + static_cast<std::ptrdiff_t>(span.y) * view.pitch;
-  uint32_t raw[kSpanMax];
-  for (int i = 0; i < span.count; ++i) raw[i] = LoadPixel(row + (span.x0 + i) * format.bytes, format.bytes);
-  for (int c = 0; c < 4; ++c) {
-    const Channel ch = format.channel[c];
-    if (ch.mask == 0) {
-      for (int i = 0; i < span.count; ++i) out[c][i] = c == 3 ? 1.0f : 0.0f;
-      continue;
-    }
-    for (int i = 0; i < span.count; ++i) out[c][i] = static_cast<float>((raw[i] & ch.mask) >> ch.shift) * ch.scale;
+  switch (format.bytes) {
+    case 2: ReadSpan<2>(format, view, span, out); break;
+    case 4: ReadSpan<4>(format, view, span, out); break;
+    default: ReadSpan<0>(format, view, span, out); break;
   }
 }
 
 void WriteTargetSpan(const TargetState& state, const ColorFormat& format, const PixelView& view,
                      const Span& span) {
-  BYTE* row = view.memory + static_cast<std::ptrdiff_t>(span.y) * view.pitch;
-  float threshold[kSpanMax];
-  uint32_t raw[kSpanMax] = {};
-  for (int c = 0; c < 4; ++c) {
-    const Channel ch = format.channel[c];
-    if (ch.mask == 0) continue;
-    const bool dither = state.dither && ch.max < 255;
-    for (int i = 0; i < span.count; ++i)
-      threshold[i] = dither ? (kBayer[span.y & 3][(span.x0 + i) & 3] + 0.5f) / 16.0f : 0.5f;
-    const float max = static_cast<float>(ch.max);
-    for (int i = 0; i < span.count; ++i) {
-      float value = span.color[c][i];
-      value = value < 0 ? 0 : (value > 1 ? 1 : value);
-      const auto level = static_cast<uint32_t>(value * max + threshold[i]);
-      raw[i] |= (level > ch.max ? ch.max : level) << ch.shift;
-    }
+  switch (format.bytes) {
+    case 2: WriteSpan<2>(state, format, view, span); break;
+    case 4: WriteSpan<4>(state, format, view, span); break;
+    default: WriteSpan<0>(state, format, view, span); break;
   }
-  for (int i = 0; i < span.count; ++i)
-    if (span.live[i]) StorePixel(row + (span.x0 + i) * format.bytes, format.bytes, raw[i]);
 }
 
 }  // namespace soft::render

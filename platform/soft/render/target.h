@@ -3,7 +3,9 @@
 // and stencil format, by their bit masks.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/soft/d3d/device_state.h"
 #include "platform/soft/render/renderer.h"
@@ -46,6 +48,39 @@ inline uint32_t LoadPixel(const BYTE* at, int bytes) {
 
 inline void StorePixel(BYTE* at, int bytes, uint32_t pixel) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<BYTE>(pixel >> (8 * i));
+}
+
+// The same for pixels of a size known when compiling (Bytes 2 or 4: one
+// load or store on a little-endian machine), or of `bytes` when Bytes is 0.
+template <int Bytes>
+inline uint32_t LoadPixelOf(const BYTE* at, int bytes) {
+  if constexpr ((Bytes == 2 || Bytes == 4) && std::endian::native == std::endian::little) {
+    if constexpr (Bytes == 2) {
+      uint16_t value;
+      std::memcpy(&value, at, 2);
+      return value;
+    } else {
+      uint32_t value;
+      std::memcpy(&value, at, 4);
+      return value;
+    }
+  } else {
+    return LoadPixel(at, Bytes != 0 ? Bytes : bytes);
+  }
+}
+
+template <int Bytes>
+inline void StorePixelOf(BYTE* at, int bytes, uint32_t pixel) {
+  if constexpr ((Bytes == 2 || Bytes == 4) && std::endian::native == std::endian::little) {
+    if constexpr (Bytes == 2) {
+      const auto value = static_cast<uint16_t>(pixel);
+      std::memcpy(at, &value, 2);
+    } else {
+      std::memcpy(at, &pixel, 4);
+    }
+  } else {
+    StorePixel(at, Bytes != 0 ? Bytes : bytes, pixel);
+  }
 }
 
 struct TargetState {

@@ -17,11 +17,32 @@
 // source key range. Without COLORKEYBLENDENABLE a pixel whose nearest texel
 // matches is discarded; with it, matching texels are transparent black
 // inside the filter.
+//
+// How it is computed: each draw chooses, in BindTexture, the sampler
+// compiled for its texture's texel layout and addressing. 5-6-5, X8R8G8B8,
+// A8R8G8B8 and 4-4-4-4 textures without a colour key or a border sample
+// the span lane by lane: the level and filter of every pixel, the raw
+// texels of each gathered (with the coordinates of all lanes at once when
+// one level and one filter serve the whole span), then decoded and
+// filtered as vector code; WRAP on sides that are powers of two addresses
+// by a mask. Every other texture goes pixel by pixel, decoded by its masks
+// or its palette. Both make the same floats in the same order, so which
+// one runs never shows in the pixels.
 #include "platform/soft/render/texture.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+
+// The lane helpers below write and then read arrays a whole number of
+// groups of lanes long (and the pixel-by-pixel gather writes every lane it
+// later filters); GCC cannot follow that the lanes a loop reads were
+// written by the loop before it, and warns of arrays maybe used
+// uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace soft::render {
 namespace {
@@ -31,18 +52,26 @@ struct Texel {
 };
 
 // The index of texel i of a level of `size` texels under an address mode,
-// or -1 for the border.
+// or -1 for the border. Sizes that are powers of two wrap and mirror by a
+// mask, which gives what the remainder gives.
 inline int Address(DWORD mode, int i, int size) {
+  const bool powerOfTwo = (size & (size - 1)) == 0;
   switch (mode) {
     case D3DTADDRESS_MIRROR: {
       const int period = 2 * size;
-      int m = i % period;
-      if (m < 0) m += period;
+      int m;
+      if (powerOfTwo) {
+        m = i & (period - 1);
+      } else {
+        m = i % period;
+        if (m < 0) m += period;
+      }
       return m < size ? m : period - 1 - m;
     }
     case D3DTADDRESS_CLAMP: return i < 0 ? 0 : (i >= size ? size - 1 : i);
     case D3DTADDRESS_BORDER: return (i < 0 || i >= size) ? -1 : i;
     default: {  // D3DTADDRESS_WRAP
+      if (powerOfTwo) return i & (size - 1);
       int m = i % size;
       return m < 0 ? m + size : m;
     }
@@ -50,39 +79,77 @@ inline int Address(DWORD mode, int i, int size) {
 }
 
 // floor(value) as a texel index, kept far inside int so that huge or
-// invalid coordinates stay defined.
+// invalid coordinates stay defined. Inside +-2^24 the truncation, one less
+// where it rounded up, is the floor.
 inline int TexelIndex(float value) {
   constexpr float kLimit = 16777216.0f;
   if (!(value > -kLimit)) value = -kLimit;
   if (!(value < kLimit)) value = kLimit;
-  return static_cast<int>(std::floor(value));
+  const int truncated = static_cast<int>(value);
+  return static_cast<float>(truncated) > value ? truncated - 1 : truncated;
 }
 
-class Sampler {
- public:
-  Sampler(const TextureState& state, const BoundTexture& texture) : s_(state), t_(texture) {}
+// How texel indices are addressed, decided once per draw: by the address
+// modes read at each texel, or, the common cases compiled in, both CLAMP,
+// or both WRAP with every level's sides powers of two (a mask alone).
+enum class Addressing { kByModes, kClamp, kWrapByMask };
 
-  // The texel at (x, y) of a level, addressed; keyed says whether it
-  // matched the colour key.
-  Texel Fetch(int level, int x, int y, bool& keyed) const {
-    const TextureLevelView& l = t_.view->levels[level];
-    return FetchAddressed(l, Address(s_.addressU, x, static_cast<int>(l.width)),
-                          Address(s_.addressV, y, static_cast<int>(l.height)), keyed);
-  }
+inline int ClampIndex(int i, int size) { return i < 0 ? 0 : (i >= size ? size - 1 : i); }
 
-  // The texel at an addressed place; -1 is the border.
-  Texel FetchAddressed(const TextureLevelView& l, int ax, int ay, bool& keyed) const {
-    keyed = false;
-    if (ax < 0 || ay < 0) return Texel{{s_.border[0], s_.border[1], s_.border[2], s_.border[3]}};
-    const ColorFormat& f = t_.format;
-    const uint32_t raw = LoadPixel(l.memory + static_cast<std::ptrdiff_t>(ay) * l.pitch + ax * f.bytes, f.bytes);
-    if (t_.keyed) {
-      const uint32_t bits = raw & t_.keyMask;
-      keyed = bits >= t_.keyLow && bits <= t_.keyHigh;
-      if (keyed && !t_.killOnKey) return Texel{{0, 0, 0, 0}};
+// Texel decoders: the raw bits of a texel and the colour they hold, in
+// [0, 1], alpha 1 where the format has none. Each channel is its bits times
+// 1 / (its largest value), as the masks of DescribeColorFormat give it.
+inline uint32_t LoadTwo(const BYTE* at) { return uint32_t{at[0]} | uint32_t{at[1]} << 8; }
+inline uint32_t LoadFour(const BYTE* at) {
+  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+}
+
+// A channel of a fixed texel layout: its mask, shift and 1 / its largest
+// value; mask 0 is an alpha the layout does not have, read as 1.
+struct Bits {
+  uint32_t mask;
+  int shift;
+  float scale;
+};
+
+// The layouts with their own fetch. Their texels also go through the span
+// in lanes (SampleLanes): raw texels gathered pixel by pixel, decoded and
+// filtered as vector code.
+template <int Bytes, uint32_t R, int RS, uint32_t G, int GS, uint32_t B, int BS, uint32_t A, int AS>
+struct FixedLayout {
+  static constexpr int kBytes = Bytes;
+  static constexpr bool kLanes = true;
+  static constexpr Bits kChannels[4] = {{R, RS, 1.0f / static_cast<float>(R >> RS)},
+                                        {G, GS, 1.0f / static_cast<float>(G >> GS)},
+                                        {B, BS, 1.0f / static_cast<float>(B >> BS)},
+                                        {A, AS, A == 0 ? 0.0f : 1.0f / static_cast<float>(A >> AS)}};
+  uint32_t Load(const BYTE* at) const { return Bytes == 2 ? LoadTwo(at) : LoadFour(at); }
+  Texel Decode(uint32_t raw) const {
+    Texel texel;
+    for (int c = 0; c < 4; ++c) {
+      const Bits& b = kChannels[c];
+      texel.c[c] = b.mask == 0 ? 1.0f : static_cast<float>((raw & b.mask) >> b.shift) * b.scale;
     }
+    return texel;
+  }
+};
+
+using Rgb565 = FixedLayout<2, 0xF800, 11, 0x07E0, 5, 0x001F, 0, 0, 0>;
+using Xrgb8888 = FixedLayout<4, 0xFF0000, 16, 0xFF00, 8, 0xFF, 0, 0, 0>;
+using Argb8888 = FixedLayout<4, 0xFF0000, 16, 0xFF00, 8, 0xFF, 0, 0xFF000000, 24>;
+using Argb4444 = FixedLayout<2, 0x0F00, 8, 0x00F0, 4, 0x000F, 0, 0xF000, 12>;
+
+// Any other format, by its masks, or its palette.
+struct ByMasks {
+  static constexpr int kBytes = 0;  // the format's own
+  static constexpr bool kLanes = false;
+  const ColorFormat* format;
+  const uint32_t* palette;
+  uint32_t Load(const BYTE* at) const { return LoadPixel(at, format->bytes); }
+  Texel Decode(uint32_t raw) const {
+    const ColorFormat& f = *format;
     if (f.paletteIndexed) {
-      const uint32_t argb = t_.view->palette != nullptr ? t_.view->palette[raw & 0xFF] : 0xFF000000u;
+      const uint32_t argb = palette != nullptr ? palette[raw & 0xFF] : 0xFF000000u;
       return Texel{{((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
                     f.hasAlpha ? (argb >> 24) / 255.0f : 1.0f}};
     }
@@ -92,6 +159,90 @@ class Sampler {
       texel.c[c] = ch.mask == 0 ? (c == 3 ? 1.0f : 0.0f) : static_cast<float>((raw & ch.mask) >> ch.shift) * ch.scale;
     }
     return texel;
+  }
+};
+
+// Lane by lane, the pieces of TexelIndex and of the filters' coordinates.
+inline void ScaleLanes(const float* SOFT_RESTRICT from, float by, float* SOFT_RESTRICT out, int lanes) {
+  SOFT_FOR_LANES(i, lanes) out[i] = from[i] * by;
+}
+inline void ScaleLanesToCentres(const float* SOFT_RESTRICT from, float by, float* SOFT_RESTRICT out, int lanes) {
+  SOFT_FOR_LANES(i, lanes) out[i] = from[i] * by - 0.5f;
+}
+inline void TexelIndexLanes(const float* SOFT_RESTRICT from, int* SOFT_RESTRICT out, int lanes) {
+  constexpr float kLimit = 16777216.0f;
+  float kept[kSpanMax];
+  SOFT_FOR_LANES(i, lanes) {
+    float value = from[i];
+    value = !(value > -kLimit) ? -kLimit : value;
+    kept[i] = !(value < kLimit) ? kLimit : value;
+  }
+  SOFT_FOR_LANES(i, lanes) {
+    const int truncated = static_cast<int>(kept[i]);
+    out[i] = static_cast<float>(truncated) > kept[i] ? truncated - 1 : truncated;
+  }
+}
+inline void WeightLanes(const float* SOFT_RESTRICT at, const int* SOFT_RESTRICT index, float* SOFT_RESTRICT out,
+                        int lanes) {
+  SOFT_FOR_LANES(i, lanes) {
+    const float f = at[i] - static_cast<float>(index[i]);
+    out[i] = f < 0.0f ? 0.0f : (1.0f < f ? 1.0f : f);
+  }
+}
+inline void ClampIndexLanes(const int* SOFT_RESTRICT index, int add, int size, int* SOFT_RESTRICT out, int lanes) {
+  SOFT_FOR_LANES(i, lanes) {
+    const int at = index[i] + add;
+    out[i] = at < 0 ? 0 : (at >= size ? size - 1 : at);
+  }
+}
+inline void MaskLanes(const int* SOFT_RESTRICT index, int add, int mask, int* SOFT_RESTRICT out, int lanes) {
+  SOFT_FOR_LANES(i, lanes) out[i] = (index[i] + add) & mask;
+}
+
+// The raw texels each lane of a span filters, t00, t10, t01 and t11, and
+// the weights between them.
+struct Footprint {
+  uint32_t raw[4][kSpanMax];
+  float fx[kSpanMax], fy[kSpanMax];
+};
+
+template <class Decoder, Addressing kAddressing>
+class Sampler {
+ public:
+  Sampler(const TextureState& state, const BoundTexture& texture, Decoder decoder)
+      : s_(state), t_(texture), d_(decoder) {}
+
+  int AddressU(int i, int size) const {
+    if constexpr (kAddressing == Addressing::kWrapByMask) return i & (size - 1);
+    if constexpr (kAddressing == Addressing::kClamp) return ClampIndex(i, size);
+    return Address(s_.addressU, i, size);
+  }
+  int AddressV(int i, int size) const {
+    if constexpr (kAddressing == Addressing::kWrapByMask) return i & (size - 1);
+    if constexpr (kAddressing == Addressing::kClamp) return ClampIndex(i, size);
+    return Address(s_.addressV, i, size);
+  }
+
+  // The texel at (x, y) of a level, addressed; keyed says whether it
+  // matched the colour key.
+  Texel Fetch(int level, int x, int y, bool& keyed) const {
+    const TextureLevelView& l = t_.view->levels[level];
+    return FetchAddressed(l, AddressU(x, static_cast<int>(l.width)), AddressV(y, static_cast<int>(l.height)), keyed);
+  }
+
+  // The texel at an addressed place; -1 is the border.
+  Texel FetchAddressed(const TextureLevelView& l, int ax, int ay, bool& keyed) const {
+    keyed = false;
+    if (kAddressing == Addressing::kByModes && (ax < 0 || ay < 0))  // only BORDER makes -1
+      return Texel{{s_.border[0], s_.border[1], s_.border[2], s_.border[3]}};
+    const int bytes = Decoder::kBytes != 0 ? Decoder::kBytes : t_.format.bytes;
+    const uint32_t raw = d_.Load(l.memory + static_cast<std::ptrdiff_t>(ay) * l.pitch + ax * bytes);
+    if (t_.keyed) {
+      const uint32_t bits = raw & t_.keyMask;
+      keyed = bits >= t_.keyLow && bits <= t_.keyHigh;
+      if (keyed && !t_.killOnKey) return Texel{{0, 0, 0, 0}};
+    }
+    return d_.Decode(raw);
   }
 
   Texel Point(int level, float u, float v, bool& keyed) const {
@@ -109,8 +260,8 @@ class Sampler {
     const float fx = std::clamp(sx - static_cast<float>(x0), 0.0f, 1.0f);
     const float fy = std::clamp(sy - static_cast<float>(y0), 0.0f, 1.0f);
     const int w = static_cast<int>(l.width), h = static_cast<int>(l.height);
-    const int ax0 = Address(s_.addressU, x0, w), ax1 = Address(s_.addressU, x0 + 1, w);
-    const int ay0 = Address(s_.addressV, y0, h), ay1 = Address(s_.addressV, y0 + 1, h);
+    const int ax0 = AddressU(x0, w), ax1 = AddressU(x0 + 1, w);
+    const int ay0 = AddressV(y0, h), ay1 = AddressV(y0 + 1, h);
     bool k[4];
     const Texel t00 = FetchAddressed(l, ax0, ay0, k[0]);
     const Texel t10 = FetchAddressed(l, ax1, ay0, k[1]);
@@ -130,9 +281,92 @@ class Sampler {
     return linear ? Linear(level, u, v, keyed) : Point(level, u, v, keyed);
   }
 
+  // What Gather reads for every lane, all lanes on one level with one
+  // filter: the coordinates lane by lane, then the loads. Lanes that are
+  // not live read texels too, at addresses inside the level.
+  void GatherLanes(bool linear, int level, const float* us, const float* vs, Footprint& f, int lanes) const {
+    const TextureLevelView& l = t_.view->levels[level];
+    const int w = static_cast<int>(l.width), h = static_cast<int>(l.height);
+    float sx[kSpanMax], sy[kSpanMax];
+    int x0[kSpanMax], y0[kSpanMax], ax0[kSpanMax], ax1[kSpanMax], ay0[kSpanMax], ay1[kSpanMax];
+    if (linear) {
+      ScaleLanesToCentres(us, static_cast<float>(l.width), sx, lanes);
+      ScaleLanesToCentres(vs, static_cast<float>(l.height), sy, lanes);
+    } else {
+      ScaleLanes(us, static_cast<float>(l.width), sx, lanes);
+      ScaleLanes(vs, static_cast<float>(l.height), sy, lanes);
+    }
+    TexelIndexLanes(sx, x0, lanes);
+    TexelIndexLanes(sy, y0, lanes);
+    const int one = linear ? 1 : 0;
+    if constexpr (kAddressing == Addressing::kWrapByMask) {
+      MaskLanes(x0, 0, w - 1, ax0, lanes);
+      MaskLanes(x0, one, w - 1, ax1, lanes);
+      MaskLanes(y0, 0, h - 1, ay0, lanes);
+      MaskLanes(y0, one, h - 1, ay1, lanes);
+    } else if constexpr (kAddressing == Addressing::kClamp) {
+      ClampIndexLanes(x0, 0, w, ax0, lanes);
+      ClampIndexLanes(x0, one, w, ax1, lanes);
+      ClampIndexLanes(y0, 0, h, ay0, lanes);
+      ClampIndexLanes(y0, one, h, ay1, lanes);
+    } else {
+      for (int i = 0; i < lanes; ++i) {
+        ax0[i] = AddressU(x0[i], w);
+        ax1[i] = AddressU(x0[i] + one, w);
+        ay0[i] = AddressV(y0[i], h);
+        ay1[i] = AddressV(y0[i] + one, h);
+      }
+    }
+    if (linear) {
+      WeightLanes(sx, x0, f.fx, lanes);
+      WeightLanes(sy, y0, f.fy, lanes);
+    } else {
+      FillLanes(0.0f, f.fx, lanes);
+      FillLanes(0.0f, f.fy, lanes);
+    }
+    constexpr int kBytes = Decoder::kBytes;
+    for (int i = 0; i < lanes; ++i) {
+      const BYTE* row0 = l.memory + static_cast<std::ptrdiff_t>(ay0[i]) * l.pitch;
+      const BYTE* row1 = l.memory + static_cast<std::ptrdiff_t>(ay1[i]) * l.pitch;
+      f.raw[0][i] = d_.Load(row0 + ax0[i] * kBytes);
+      f.raw[1][i] = d_.Load(row0 + ax1[i] * kBytes);
+      f.raw[2][i] = d_.Load(row1 + ax0[i] * kBytes);
+      f.raw[3][i] = d_.Load(row1 + ax1[i] * kBytes);
+    }
+  }
+
+  // What Filtered reads for lane i, raw, into a footprint: the four texels
+  // of a linear sample and its weights, or the one texel of a point sample
+  // four times with weights 0, which filter to that texel. No border, no key.
+  void Gather(bool linear, int level, float u, float v, Footprint& f, int i) const {
+    const TextureLevelView& l = t_.view->levels[level];
+    const int w = static_cast<int>(l.width), h = static_cast<int>(l.height);
+    if (!linear) {
+      const int ax = AddressU(TexelIndex(u * static_cast<float>(l.width)), w);
+      const int ay = AddressV(TexelIndex(v * static_cast<float>(l.height)), h);
+      const uint32_t raw = d_.Load(l.memory + static_cast<std::ptrdiff_t>(ay) * l.pitch + ax * Decoder::kBytes);
+      f.raw[0][i] = f.raw[1][i] = f.raw[2][i] = f.raw[3][i] = raw;
+      f.fx[i] = f.fy[i] = 0.0f;
+      return;
+    }
+    const float sx = u * static_cast<float>(l.width) - 0.5f;
+    const float sy = v * static_cast<float>(l.height) - 0.5f;
+    const int x0 = TexelIndex(sx), y0 = TexelIndex(sy);
+    f.fx[i] = std::clamp(sx - static_cast<float>(x0), 0.0f, 1.0f);
+    f.fy[i] = std::clamp(sy - static_cast<float>(y0), 0.0f, 1.0f);
+    const int ax0 = AddressU(x0, w) * Decoder::kBytes, ax1 = AddressU(x0 + 1, w) * Decoder::kBytes;
+    const BYTE* row0 = l.memory + static_cast<std::ptrdiff_t>(AddressV(y0, h)) * l.pitch;
+    const BYTE* row1 = l.memory + static_cast<std::ptrdiff_t>(AddressV(y0 + 1, h)) * l.pitch;
+    f.raw[0][i] = d_.Load(row0 + ax0);
+    f.raw[1][i] = d_.Load(row0 + ax1);
+    f.raw[2][i] = d_.Load(row1 + ax0);
+    f.raw[3][i] = d_.Load(row1 + ax1);
+  }
+
  private:
   const TextureState& s_;
   const BoundTexture& t_;
+  const Decoder d_;
 };
 
 void FillWhite(Span& span) {
@@ -140,25 +374,291 @@ void FillWhite(Span& span) {
     for (int i = 0; i < span.count; ++i) span.texel[c][i] = 1.0f;
 }
 
+// rho^2 of each lane: the larger squared length of the texel-space
+// derivatives in x and in y.
+template <bool kPerspective>
+void Rho2(const PrimitivePlanes& p, const float* SOFT_RESTRICT us, const float* SOFT_RESTRICT vs,
+          const float* SOFT_RESTRICT ws, float width, float height, float* SOFT_RESTRICT out, int lanes) {
+  const Plane& pu = p.v[kTexU];
+  const Plane& pv = p.v[kTexV];
+  const float pudx = pu.dx, pudy = pu.dy, pvdx = pv.dx, pvdy = pv.dy, qdx = p.rhw.dx, qdy = p.rhw.dy;
+  SOFT_FOR_LANES(i, lanes) {
+    float dudx = pudx, dudy = pudy, dvdx = pvdx, dvdy = pvdy;
+    if constexpr (kPerspective) {
+      // u = U / Q: du/dx = (dU/dx - u dQ/dx) / Q, with 1 / Q = w.
+      const float w = ws[i];
+      dudx = (pudx - us[i] * qdx) * w;
+      dudy = (pudy - us[i] * qdy) * w;
+      dvdx = (pvdx - vs[i] * qdx) * w;
+      dvdy = (pvdy - vs[i] * qdy) * w;
+    }
+    const float ax = dudx * width, bx = dvdx * height, ay = dudy * width, by = dvdy * height;
+    out[i] = std::max(ax * ax + bx * bx, ay * ay + by * by);
+  }
+}
+
 // lambda of each pixel from the texture-coordinate planes.
 void LevelOfDetail(const Span& span, float width, float height, float bias, float out[kSpanMax]) {
   const PrimitivePlanes& p = *span.planes;
-  const Plane& pu = p.v[kTexU];
-  const Plane& pv = p.v[kTexV];
-  for (int i = 0; i < span.count; ++i) {
-    float dudx = pu.dx, dudy = pu.dy, dvdx = pv.dx, dvdy = pv.dy;
-    if (p.perspective) {
-      // u = U / Q: du/dx = (dU/dx - u dQ/dx) / Q, with 1 / Q = w.
-      const float w = span.w[i];
-      dudx = (pu.dx - span.u[i] * p.rhw.dx) * w;
-      dudy = (pu.dy - span.u[i] * p.rhw.dy) * w;
-      dvdx = (pv.dx - span.v[i] * p.rhw.dx) * w;
-      dvdy = (pv.dy - span.v[i] * p.rhw.dy) * w;
-    }
-    const float ax = dudx * width, bx = dvdx * height, ay = dudy * width, by = dvdy * height;
-    const float rho2 = std::max(ax * ax + bx * bx, ay * ay + by * by);
-    out[i] = rho2 > 0 ? 0.5f * std::log2(rho2) + bias : -1000.0f;
+  float rho2[kSpanMax];
+  const int lanes = Lanes(span.count);
+  if (p.perspective)
+    Rho2<true>(p, span.u, span.v, span.w, width, height, rho2, lanes);
+  else
+    Rho2<false>(p, span.u, span.v, span.w, width, height, rho2, lanes);
+  for (int i = 0; i < span.count; ++i) out[i] = rho2[i] > 0 ? 0.5f * std::log2(rho2[i]) + bias : -1000.0f;
+  for (int i = span.count; i < lanes; ++i) out[i] = 0.0f;  // lanes past the count: a plain number
+}
+
+template <class Decoder>
+Decoder DecoderFor(const BoundTexture&) {
+  return Decoder{};
+}
+template <>
+ByMasks DecoderFor<ByMasks>(const BoundTexture& t) {
+  return ByMasks{&t.format, t.view->palette};
+}
+
+// Lane by lane, the pieces of Chooser: lambda <= 0, a choice by it, lambda
+// + 0.5, and the level clamped (or the largest where magnified).
+inline void Magnified(const float* SOFT_RESTRICT lambda, int* SOFT_RESTRICT out, int lanes) {
+  SOFT_FOR_LANES(i, lanes) out[i] = lambda[i] <= 0 ? 1 : 0;
+}
+inline void Select(const int* SOFT_RESTRICT which, int ifSet, int otherwise, int* SOFT_RESTRICT out, int lanes) {
+  SOFT_FOR_LANES(i, lanes) out[i] = which[i] != 0 ? ifSet : otherwise;
+}
+inline void AddHalf(const float* SOFT_RESTRICT from, float* SOFT_RESTRICT out, int lanes) {
+  SOFT_FOR_LANES(i, lanes) out[i] = from[i] + 0.5f;
+}
+inline void ClampLevel(const int* SOFT_RESTRICT index, const int* SOFT_RESTRICT magnified, int largest, int smallest,
+                       int* SOFT_RESTRICT out, int lanes) {
+  SOFT_FOR_LANES(i, lanes) {
+    const int level = index[i] < largest ? largest : (smallest < index[i] ? smallest : index[i]);
+    out[i] = magnified[i] != 0 ? largest : level;
   }
+}
+
+// How a pixel samples: its filter and level, and when blend > 0 the next
+// level to blend toward by that much (D3DTFP_LINEAR).
+struct Choice {
+  bool linear;
+  int level;
+  int next;
+  float blend;
+};
+
+// The filter and levels of each pixel from its lambda, decided once per draw
+// but for lambda.
+class Chooser {
+ public:
+  Chooser(const TextureState& s, const BoundTexture& t)
+      : s_(s),
+        levels_(t.view->levelCount),
+        largest_(std::min(s.largestLevel, levels_ - 1)),
+        magLinear_(s.magFilter != D3DTFG_POINT),
+        minLinear_(s.minFilter != D3DTFN_POINT),
+        needLod_(magLinear_ != minLinear_ || (s.mipFilter != D3DTFP_NONE && levels_ > 1)) {}
+
+  bool needLod() const { return needLod_; }
+
+  // For every lane, as operator() answers it, when no pixel blends levels
+  // (D3DTFP_NONE or POINT): its level, and whether it filters linearly.
+  bool blendsLevels() const {
+    return needLod_ && s_.mipFilter != D3DTFP_NONE && s_.mipFilter != D3DTFP_POINT && levels_ > 1;
+  }
+  void ChooseLanes(const float* lambda, int* level, int* linear, int lanes) const {
+    if (!needLod_) {
+      for (int i = 0; i < lanes; ++i) level[i] = largest_;
+      for (int i = 0; i < lanes; ++i) linear[i] = magLinear_;
+      return;
+    }
+    int magnified[kSpanMax];
+    Magnified(lambda, magnified, lanes);
+    Select(magnified, magLinear_, minLinear_, linear, lanes);
+    if (s_.mipFilter == D3DTFP_NONE || levels_ == 1) {
+      for (int i = 0; i < lanes; ++i) level[i] = largest_;
+      return;
+    }
+    float rounded[kSpanMax];
+    int index[kSpanMax];
+    AddHalf(lambda, rounded, lanes);
+    TexelIndexLanes(rounded, index, lanes);
+    ClampLevel(index, magnified, largest_, levels_ - 1, level, lanes);
+  }
+
+  Choice operator()(float lambda) const {
+    if (!needLod_ || lambda <= 0) return Choice{magLinear_, largest_, largest_, 0.0f};
+    if (s_.mipFilter == D3DTFP_NONE || levels_ == 1) return Choice{minLinear_, largest_, largest_, 0.0f};
+    if (s_.mipFilter == D3DTFP_POINT) {
+      const int level = std::clamp(TexelIndex(lambda + 0.5f), largest_, levels_ - 1);
+      return Choice{minLinear_, level, level, 0.0f};
+    }
+    const int index = TexelIndex(lambda);
+    const float floorLambda = static_cast<float>(index);
+    const int level0 = std::clamp(index, largest_, levels_ - 1);
+    const int level1 = std::clamp(level0 + 1, largest_, levels_ - 1);
+    return Choice{minLinear_, level0, level1, level0 == level1 ? 0.0f : lambda - floorLambda};
+  }
+
+ private:
+  const TextureState& s_;
+  const int levels_;
+  const int largest_;
+  const bool magLinear_, minLinear_, needLod_;
+};
+
+// out = the bilinear filter of one channel over a footprint, lane by lane.
+inline void Bilinear(const uint32_t* SOFT_RESTRICT r00, const uint32_t* SOFT_RESTRICT r10,
+                     const uint32_t* SOFT_RESTRICT r01, const uint32_t* SOFT_RESTRICT r11,
+                     const float* SOFT_RESTRICT fx, const float* SOFT_RESTRICT fy, uint32_t mask, int shift,
+                     float scale, float* SOFT_RESTRICT out, int lanes) {
+  SOFT_FOR_LANES(i, lanes) {
+    const float t00 = static_cast<float>(static_cast<int32_t>((r00[i] & mask) >> shift)) * scale;
+    const float t10 = static_cast<float>(static_cast<int32_t>((r10[i] & mask) >> shift)) * scale;
+    const float t01 = static_cast<float>(static_cast<int32_t>((r01[i] & mask) >> shift)) * scale;
+    const float t11 = static_cast<float>(static_cast<int32_t>((r11[i] & mask) >> shift)) * scale;
+    const float top = t00 + (t10 - t00) * fx[i];
+    const float bottom = t01 + (t11 - t01) * fx[i];
+    out[i] = top + (bottom - top) * fy[i];
+  }
+}
+
+template <class Decoder>
+void Resolve(const Footprint& f, float out[4][kSpanMax], int lanes) {
+  for (int c = 0; c < 4; ++c) {
+    const Bits& b = Decoder::kChannels[c];
+    if (b.mask == 0)
+      FillLanes(1.0f, out[c], lanes);
+    else
+      Bilinear(f.raw[0], f.raw[1], f.raw[2], f.raw[3], f.fx, f.fy, b.mask, b.shift, b.scale, out[c], lanes);
+  }
+}
+
+// out += (next - out) * blend where blend > 0, lane by lane.
+inline void BlendLevels(const float* SOFT_RESTRICT next, const float* SOFT_RESTRICT blend, float* SOFT_RESTRICT out,
+                        int lanes) {
+  SOFT_FOR_LANES(i, lanes) {
+    const float v = out[i] + (next[i] - out[i]) * blend[i];
+    out[i] = blend[i] > 0 ? v : out[i];
+  }
+}
+
+// A fixed layout without colour key or border: each lane's texels are
+// gathered raw, then decoded and filtered lane by lane.
+template <class Decoder, Addressing kAddressing>
+void SampleLanes(const Sampler<Decoder, kAddressing>& sampler, const Chooser& choose, const float* lambda,
+                 Span& span) {
+  const int n = span.count, lanes = Lanes(n);
+  Footprint f;
+  // Most spans sample one level with one filter throughout.
+  if (!choose.blendsLevels()) {
+    int level[kSpanMax], linear[kSpanMax];
+    choose.ChooseLanes(lambda, level, linear, lanes);
+    int first = 0;
+    while (first < n && !span.live[first]) ++first;
+    if (first == n) return;  // nothing live
+    const int sharedLevel = level[first], sharedLinear = linear[first];
+    int differs = 0;
+    for (int i = 0; i < n; ++i)
+      differs |= static_cast<int>(span.live[i]) & static_cast<int>(level[i] != sharedLevel || linear[i] != sharedLinear);
+    if (differs == 0) {
+      sampler.GatherLanes(sharedLinear != 0, sharedLevel, span.u, span.v, f, lanes);
+      Resolve<Decoder>(f, span.texel, lanes);
+      return;
+    }
+  }
+  int next[kSpanMax];
+  float blend[kSpanMax];
+  bool linear[kSpanMax];
+  bool blends = false;
+  for (int i = 0; i < lanes; ++i) {
+    blend[i] = 0.0f;
+    if (i >= n || !span.live[i]) {
+      f.raw[0][i] = f.raw[1][i] = f.raw[2][i] = f.raw[3][i] = 0;
+      f.fx[i] = f.fy[i] = 0.0f;
+      continue;
+    }
+    const Choice c = choose(choose.needLod() ? lambda[i] : 0.0f);
+    sampler.Gather(c.linear, c.level, span.u[i], span.v[i], f, i);
+    linear[i] = c.linear;
+    next[i] = c.next;
+    blend[i] = c.blend;
+    blends = blends || c.blend > 0;
+  }
+  Resolve<Decoder>(f, span.texel, lanes);
+  if (!blends) return;
+  for (int i = 0; i < lanes; ++i) {
+    if (blend[i] > 0) {
+      sampler.Gather(linear[i], next[i], span.u[i], span.v[i], f, i);
+    } else {
+      f.raw[0][i] = f.raw[1][i] = f.raw[2][i] = f.raw[3][i] = 0;
+      f.fx[i] = f.fy[i] = 0.0f;
+    }
+  }
+  float toward[4][kSpanMax];
+  Resolve<Decoder>(f, toward, lanes);
+  for (int c = 0; c < 4; ++c) BlendLevels(toward[c], blend, span.texel[c], lanes);
+}
+
+template <class Decoder, Addressing kAddressing>
+void SampleWith(const TextureState& s, const BoundTexture& t, Span& span) {
+  const Sampler<Decoder, kAddressing> sampler(s, t, DecoderFor<Decoder>(t));
+  const Chooser choose(s, t);
+  float lambda[kSpanMax];
+  if (choose.needLod())
+    LevelOfDetail(span, static_cast<float>(t.view->levels[0].width), static_cast<float>(t.view->levels[0].height),
+                  s.lodBias, lambda);
+  if constexpr (Decoder::kLanes) {
+    if (!t.keyed && s.addressU != D3DTADDRESS_BORDER && s.addressV != D3DTADDRESS_BORDER) {
+      SampleLanes(sampler, choose, lambda, span);
+      return;
+    }
+  }
+  for (int i = 0; i < span.count; ++i) {
+    if (!span.live[i]) continue;
+    const float u = span.u[i], v = span.v[i];
+    const Choice c = choose(choose.needLod() ? lambda[i] : 0.0f);
+    bool keyed = false;
+    Texel texel = sampler.Filtered(c.linear, c.level, u, v, keyed);
+    if (c.blend > 0) {
+      bool keyed1 = false;
+      const Texel next = sampler.Filtered(c.linear, c.next, u, v, keyed1);
+      for (int k = 0; k < 4; ++k) texel.c[k] += (next.c[k] - texel.c[k]) * c.blend;
+    }
+    if (keyed && t.killOnKey) span.live[i] = 0;
+    for (int k = 0; k < 4; ++k) span.texel[k][i] = texel.c[k];
+  }
+}
+
+template <class Decoder>
+SampleFunction WithAddressing(Addressing addressing) {
+  switch (addressing) {
+    case Addressing::kWrapByMask: return &SampleWith<Decoder, Addressing::kWrapByMask>;
+    case Addressing::kClamp: return &SampleWith<Decoder, Addressing::kClamp>;
+    default: return &SampleWith<Decoder, Addressing::kByModes>;
+  }
+}
+
+// The sampler for a texture's texel layout and addressing, chosen once per draw.
+SampleFunction ChooseSampler(const TextureState& state, const TextureView& view, const ColorFormat& f) {
+  bool wrapByMask = state.addressU == D3DTADDRESS_WRAP && state.addressV == D3DTADDRESS_WRAP;
+  for (int level = 0; level < view.levelCount && wrapByMask; ++level) {
+    const DWORD w = view.levels[level].width, h = view.levels[level].height;
+    wrapByMask = w != 0 && h != 0 && (w & (w - 1)) == 0 && (h & (h - 1)) == 0 && w <= 0x40000000 && h <= 0x40000000;
+  }
+  const Addressing addressing =
+      wrapByMask ? Addressing::kWrapByMask
+                 : (state.addressU == D3DTADDRESS_CLAMP && state.addressV == D3DTADDRESS_CLAMP ? Addressing::kClamp
+                                                                                             : Addressing::kByModes);
+  auto masks = [&](uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return !f.paletteIndexed && f.channel[0].mask == r && f.channel[1].mask == g && f.channel[2].mask == b &&
+           f.channel[3].mask == a;
+  };
+  if (f.bytes == 2 && masks(0xF800, 0x07E0, 0x001F, 0)) return WithAddressing<Rgb565>(addressing);
+  if (f.bytes == 4 && masks(0xFF0000, 0xFF00, 0xFF, 0)) return WithAddressing<Xrgb8888>(addressing);
+  if (f.bytes == 4 && masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)) return WithAddressing<Argb8888>(addressing);
+  if (f.bytes == 2 && masks(0x0F00, 0x00F0, 0x000F, 0xF000)) return WithAddressing<Argb4444>(addressing);
+  return WithAddressing<ByMasks>(addressing);
 }
 
 }  // namespace
@@ -194,6 +694,7 @@ BoundTexture BindTexture(const TextureState& state, const TextureView* view) {
   }
   b.keyLow = view->colorKeyLow & b.keyMask;
   b.keyHigh = std::max(view->colorKeyHigh & b.keyMask, b.keyLow);
+  b.sample = ChooseSampler(state, *view, b.format);
   return b;
 }
 
@@ -202,45 +703,7 @@ void SampleSpan(const TextureState& s, const BoundTexture& t, Span& span) {
     FillWhite(span);
     return;
   }
-  const Sampler sampler(s, t);
-  const int levels = t.view->levelCount;
-  const int largest = std::min(s.largestLevel, levels - 1);
-  const bool magLinear = s.magFilter != D3DTFG_POINT;
-  const bool minLinear = s.minFilter != D3DTFN_POINT;
-  const bool needLod = magLinear != minLinear || (s.mipFilter != D3DTFP_NONE && levels > 1);
-  float lambda[kSpanMax];
-  if (needLod)
-    LevelOfDetail(span, static_cast<float>(t.view->levels[0].width), static_cast<float>(t.view->levels[0].height),
-                  s.lodBias, lambda);
-  for (int i = 0; i < span.count; ++i) {
-    if (!span.live[i]) continue;
-    const float u = span.u[i], v = span.v[i];
-    bool keyed = false;
-    Texel texel;
-    if (!needLod) {
-      texel = sampler.Filtered(magLinear, largest, u, v, keyed);
-    } else if (lambda[i] <= 0) {
-      texel = sampler.Filtered(magLinear, largest, u, v, keyed);
-    } else if (s.mipFilter == D3DTFP_NONE || levels == 1) {
-      texel = sampler.Filtered(minLinear, largest, u, v, keyed);
-    } else if (s.mipFilter == D3DTFP_POINT) {
-      const int level = std::clamp(TexelIndex(lambda[i] + 0.5f), largest, levels - 1);
-      texel = sampler.Filtered(minLinear, level, u, v, keyed);
-    } else {
-      const float floorLambda = std::floor(lambda[i]);
-      const int level0 = std::clamp(TexelIndex(lambda[i]), largest, levels - 1);
-      const int level1 = std::clamp(level0 + 1, largest, levels - 1);
-      const float f = level0 == level1 ? 0.0f : lambda[i] - floorLambda;
-      texel = sampler.Filtered(minLinear, level0, u, v, keyed);
-      if (f > 0) {
-        bool keyed1 = false;
-        const Texel next = sampler.Filtered(minLinear, level1, u, v, keyed1);
-        for (int c = 0; c < 4; ++c) texel.c[c] += (next.c[c] - texel.c[c]) * f;
-      }
-    }
-    if (keyed && t.killOnKey) span.live[i] = 0;
-    for (int c = 0; c < 4; ++c) span.texel[c][i] = texel.c[c];
-  }
+  t.sample(s, t, span);
 }
 
 }  // namespace soft::render

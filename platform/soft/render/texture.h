@@ -23,7 +23,16 @@ struct TextureState {
 
 void DeriveTexture(const DeviceState& state, TextureState& texture);
 
-// A texture ready to sample: its view and what its format decodes to.
+struct BoundTexture;
+
+// Samples the live pixels of a span (SampleSpan's work), compiled for one
+// texel layout.
+using SampleFunction = void (*)(const TextureState& state, const BoundTexture& texture, Span& span);
+
+// A texture ready to sample: its view, what its format decodes to, and the
+// sampler compiled for its texel layout, chosen once per draw: 5-6-5,
+// X8R8G8B8, A8R8G8B8 and 4-4-4-4 have their own, every other format decodes
+// by its masks (or its palette). Each gives the texels the masks give.
 struct BoundTexture {
   const TextureView* view = nullptr;
   ColorFormat format;
@@ -31,6 +40,7 @@ struct BoundTexture {
   uint32_t keyMask = 0;     // the bits of a texel the key compares
   uint32_t keyLow = 0, keyHigh = 0;
   bool killOnKey = false;   // keyed texels discard the pixel (else they blend as transparent black)
+  SampleFunction sample = nullptr;
 };
 
 BoundTexture BindTexture(const TextureState& state, const TextureView* view);

@@ -7,6 +7,12 @@
 // the cone angles and the falloff; the result clamped to [0, 1], the
 // diffuse alpha from the diffuse source. A light adds specular only where
 // it reaches the front of the surface (N.L > 0).
+//
+// Vertex blending mixes as many worlds as D3DRENDERSTATE_VERTEXBLEND asks,
+// but never more than one beyond the betas the vertex carries: WORLD takes
+// the first beta, WORLD1 the second, and the last world what the betas
+// leave of 1, so a vertex without betas takes WORLD alone. Each world's
+// clip position is weighed, and so is its camera position and normal.
 #include "platform/soft/render/vertex.h"
 
 #include <algorithm>
@@ -120,14 +126,15 @@ VertexLayout DescribeVertices(DWORD fvf, DWORD stride) {
     case D3DFVF_XYZ: offset = 12; break;
     case D3DFVF_XYZRHW: offset = 16; layout.pretransformed = true; break;
     case D3DFVF_XYZB1: case D3DFVF_XYZB2: case D3DFVF_XYZB3: case D3DFVF_XYZB4: case D3DFVF_XYZB5:
-      layout.weightCount = static_cast<int>(((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZ) / 2);
+      // XYZB1 is 0x006, each further beta 2 more.
+      layout.weightCount = static_cast<int>(((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZRHW) / 2);
       layout.weightOffset = 12;
       offset = 12 + 4 * layout.weightCount;
       break;
     default: return layout;
   }
   if (fvf & D3DFVF_NORMAL) { layout.normalOffset = offset; offset += 12; }
-  if (fvf & D3DFVF_RESERVED1) offset += 4;
+  if (fvf & D3DFVF_RESERVED1) { layout.reservedOffset = offset; offset += 4; }
   if (fvf & D3DFVF_DIFFUSE) { layout.diffuseOffset = offset; offset += 4; }
   if (fvf & D3DFVF_SPECULAR) { layout.specularOffset = offset; offset += 4; }
   layout.textureSets = std::min<int>(8, static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT));
@@ -282,14 +289,24 @@ void VertexStage::Illuminate(const Vec3& position, const Vec3& normal, bool hasN
                        Clamp01(ms.a)};
 }
 
+bool VertexStage::ComputesFog(const VertexLayout& layout) const {
+  return fogEnable_ && !tableFog_ && vertexFogMode_ != D3DFOG_NONE && !layout.pretransformed;
+}
+
+bool VertexStage::Lights(const VertexLayout& layout, bool lightingAllowed) const {
+  return lightingAllowed && lighting_ && !layout.pretransformed;
+}
+
 void VertexStage::Run(const VertexSource& source, const VertexLayout& layout, bool lightingAllowed,
                       ClipVertex* out) const {
-  const bool light = lightingAllowed && lighting_ && !layout.pretransformed;
-  const bool vertexFog = fogEnable_ && !tableFog_ && vertexFogMode_ != D3DFOG_NONE && !layout.pretransformed;
+  const bool light = Lights(layout, lightingAllowed);
+  const bool vertexFog = ComputesFog(layout);
   const bool needCamera = light || vertexFog;
   const int set = static_cast<int>(textureSetOfStage0_);
   const bool hasTexture = set < layout.textureSets;
-  const int matrices = layout.pretransformed ? 1 : blendMatrices_;
+  // A vertex blends as many worlds as the state asks and its weights
+  // allow: one more than the weights it carries at most.
+  const int matrices = layout.pretransformed ? 1 : std::min(blendMatrices_, layout.weightCount + 1);
 
   for (DWORD i = 0; i < source.count; ++i) {
     const BYTE* vertex = source.data + static_cast<std::size_t>(i) * layout.stride;
@@ -316,7 +333,7 @@ void VertexStage::Run(const VertexSource& source, const VertexLayout& layout, bo
       if (matrices > 1) {
         float sum = 0;
         for (int m = 0; m < matrices - 1; ++m) {
-          weights[m] = m < layout.weightCount ? Load<float>(vertex + layout.weightOffset + 4 * m) : 0.0f;
+          weights[m] = Load<float>(vertex + layout.weightOffset + 4 * m);
           sum += weights[m];
         }
         weights[matrices - 1] = 1.0f - sum;

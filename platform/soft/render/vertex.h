@@ -23,6 +23,7 @@ struct VertexLayout {
   int weightCount = 0;          // betas of XYZB1 to XYZB5
   int weightOffset = -1;
   int normalOffset = -1;
+  int reservedOffset = -1;      // D3DFVF_RESERVED1
   int diffuseOffset = -1;
   int specularOffset = -1;
   int textureSets = 0;
@@ -60,6 +61,13 @@ class VertexStage {
 
   // The fog factor of a camera-space depth (or distance), for vertex fog.
   float VertexFog(float distance) const;
+
+  // Whether Run computes the fog factor of vertices of this layout (vertex
+  // fog on untransformed vertices) rather than carrying it through.
+  bool ComputesFog(const VertexLayout& layout) const;
+
+  // Whether Run lights vertices of this layout.
+  bool Lights(const VertexLayout& layout, bool lightingAllowed) const;
 
  private:
   struct LightSource {
