@@ -21,6 +21,12 @@ constexpr int kColorVaryings[] = {kDiffuseR, kDiffuseG, kDiffuseB, kDiffuseA, kS
 
 int64_t Snap(float value) { return static_cast<int64_t>(std::lrint(value * static_cast<float>(kSubpixelOne))); }
 
+// A position that is not a number or infinite (what pre-transformed
+// vertices and extreme transforms can give, and what clipping cannot bring
+// into the guard band) has no fixed-point or pixel value: a primitive with
+// such a corner is drawn nowhere. Direct3D 7 leaves such positions undefined.
+bool Drawable(const ScreenVertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
   const int64_t q = a / b;
   return (a % b != 0 && a < 0) ? q - 1 : q;
@@ -120,6 +126,7 @@ void DeriveSetup(const DeviceState& state, SetupState& s) {
 
 void SetupTriangle(const SetupState& s, const Scissor& scissor, const ScreenVertex& v0, const ScreenVertex& v1,
                    const ScreenVertex& v2, const ScreenVertex& flat, std::vector<Primitive>& out) {
+  if (!Drawable(v0) || !Drawable(v1) || !Drawable(v2)) return;
   const ScreenVertex* v[3] = {&v0, &v1, &v2};
   int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
@@ -155,6 +162,7 @@ void SetupTriangle(const SetupState& s, const Scissor& scissor, const ScreenVert
 
 void SetupLine(const SetupState& s, const Scissor& scissor, const ScreenVertex& a, const ScreenVertex& b,
                const ScreenVertex& flat, bool lastPixel, std::vector<Primitive>& out) {
+  if (!Drawable(a) || !Drawable(b)) return;
   Primitive p;
   p.kind = PrimitiveKind::kLine;
   const float dx = b.x - a.x, dy = b.y - a.y;
@@ -197,6 +205,7 @@ void SetupLine(const SetupState& s, const Scissor& scissor, const ScreenVertex& 
 }
 
 void SetupPoint(const SetupState& s, const Scissor& scissor, const ScreenVertex& v, std::vector<Primitive>& out) {
+  if (!Drawable(v)) return;
   Primitive p;
   p.kind = PrimitiveKind::kPoint;
   p.minX = p.maxX = RoundToPixel(v.x);
