@@ -5,7 +5,7 @@
 # import table lists nothing the library does not use.
 set(CMAKE_CXX_STANDARD_LIBRARIES "")
 
-add_library(gfxd3d7 SHARED ${GFX_LIBRARY_SOURCES} ${CMAKE_SOURCE_DIR}/module/exports.def)
+add_library(gfxd3d7 SHARED ${GFX_LIBRARY_SOURCES} ${GFX_NAMES_SOURCES} ${CMAKE_SOURCE_DIR}/module/exports.def)
 set_target_properties(gfxd3d7 PROPERTIES
   PREFIX ""
   OUTPUT_NAME gfxd3d7

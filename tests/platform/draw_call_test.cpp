@@ -2,7 +2,7 @@
 #include <array>
 #include <string>
 
-#include "platform/soft/names/results.h"
+#include "diagnostics/names/results.h"
 #include "tests/platform/geometry_fixture.h"
 
 namespace {

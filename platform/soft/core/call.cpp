@@ -1,7 +1,7 @@
 #include "platform/soft/core/call.h"
 
+#include "diagnostics/names/readable.h"
 #include "platform/soft/core/faults.h"
-#include "platform/soft/names/readable.h"
 
 namespace soft {
 namespace {

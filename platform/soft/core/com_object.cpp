@@ -4,9 +4,10 @@
 #include <set>
 #include <unordered_map>
 
+#include "diagnostics/names/readable.h"
 #include "platform/soft/control.h"
 #include "platform/soft/core/call.h"
-#include "platform/soft/names/readable.h"
+#include "platform/soft/names/object_text.h"
 
 namespace soft {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "diagnostics/names/readable.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/core/process_memory.h"
-#include "platform/soft/names/readable.h"
 
 namespace soft {
 namespace {

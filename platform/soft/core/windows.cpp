@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <map>
 
+#include "diagnostics/names/readable.h"
 #include "platform/soft/control.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/core/test_windows.h"
-#include "platform/soft/names/readable.h"
+#include "platform/soft/names/object_text.h"
 
 namespace soft {
 namespace {

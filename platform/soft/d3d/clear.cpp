@@ -3,12 +3,12 @@
 // stencil value, in their real memory.
 #include <algorithm>
 
+#include "diagnostics/names/d3d_names.h"
+#include "diagnostics/names/readable.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/d3d/device3d.h"
 #include "platform/soft/ddraw/pixel_format.h"
 #include "platform/soft/ddraw/surface.h"
-#include "platform/soft/names/d3d_names.h"
-#include "platform/soft/names/readable.h"
 
 namespace soft {
 namespace {

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics/names/d3d_names.h"
+#include "diagnostics/names/readable.h"
 #include "platform/soft/control.h"
 #include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
@@ -33,8 +35,7 @@
 #include "platform/soft/ddraw/block_compression.h"
 #include "platform/soft/ddraw/palette.h"
 #include "platform/soft/ddraw/surface.h"
-#include "platform/soft/names/d3d_names.h"
-#include "platform/soft/names/readable.h"
+#include "platform/soft/names/object_text.h"
 #include "platform/soft/render/renderer.h"
 
 namespace soft {

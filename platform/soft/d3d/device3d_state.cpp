@@ -6,13 +6,13 @@
 #include <cstring>
 #include <numbers>
 
+#include "diagnostics/names/d3d_names.h"
+#include "diagnostics/names/readable.h"
 #include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/d3d/device3d.h"
 #include "platform/soft/d3d/state_tables.h"
 #include "platform/soft/ddraw/surface.h"
-#include "platform/soft/names/d3d_names.h"
-#include "platform/soft/names/readable.h"
 
 namespace soft {
 namespace {

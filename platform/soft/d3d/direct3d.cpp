@@ -2,14 +2,15 @@
 
 #include <string>
 
+#include "diagnostics/names/d3d_names.h"
+#include "diagnostics/names/readable.h"
 #include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/d3d/device3d.h"
 #include "platform/soft/d3d/vertex_buffer.h"
 #include "platform/soft/ddraw/ddraw_object.h"
 #include "platform/soft/ddraw/surface.h"
-#include "platform/soft/names/d3d_names.h"
-#include "platform/soft/names/readable.h"
+#include "platform/soft/names/object_text.h"
 
 namespace soft {
 namespace {

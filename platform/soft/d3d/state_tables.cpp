@@ -2,8 +2,8 @@
 
 #include <bit>
 
-#include "platform/soft/names/name_table.h"
-#include "platform/soft/names/readable.h"
+#include "diagnostics/names/name_table.h"
+#include "diagnostics/names/readable.h"
 
 namespace soft {
 namespace {

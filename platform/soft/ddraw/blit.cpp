@@ -7,14 +7,15 @@
 #include <optional>
 #include <vector>
 
+#include "diagnostics/names/ddraw_names.h"
+#include "diagnostics/names/readable.h"
 #include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/ddraw/clipper.h"
 #include "platform/soft/ddraw/palette.h"
 #include "platform/soft/ddraw/pixel_format.h"
 #include "platform/soft/ddraw/surface.h"
-#include "platform/soft/names/ddraw_names.h"
-#include "platform/soft/names/readable.h"
+#include "platform/soft/names/object_text.h"
 
 namespace soft {
 namespace {

@@ -1,9 +1,10 @@
 #include "platform/soft/ddraw/clipper.h"
 
+#include "diagnostics/names/readable.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/core/machine_state.h"
 #include "platform/soft/core/test_windows.h"
-#include "platform/soft/names/readable.h"
+#include "platform/soft/names/object_text.h"
 
 namespace soft {
 

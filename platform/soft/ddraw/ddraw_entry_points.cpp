@@ -2,11 +2,12 @@
 // DirectDraw object of an adapter.
 #include <string>
 
+#include "diagnostics/names/ddraw_names.h"
+#include "diagnostics/names/readable.h"
 #include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/ddraw/ddraw_object.h"
-#include "platform/soft/names/ddraw_names.h"
-#include "platform/soft/names/readable.h"
+#include "platform/soft/names/object_text.h"
 
 namespace soft {
 namespace {

@@ -1,5 +1,7 @@
 #include "platform/soft/ddraw/ddraw_object.h"
 
+#include "diagnostics/names/ddraw_names.h"
+#include "diagnostics/names/readable.h"
 #include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/core/test_windows.h"
@@ -7,8 +9,7 @@
 #include "platform/soft/ddraw/palette.h"
 #include "platform/soft/ddraw/pixel_format.h"
 #include "platform/soft/ddraw/surface.h"
-#include "platform/soft/names/ddraw_names.h"
-#include "platform/soft/names/readable.h"
+#include "platform/soft/names/object_text.h"
 
 namespace soft {
 namespace {

@@ -1,10 +1,10 @@
 #include "platform/soft/ddraw/gamma_control.h"
 
+#include "diagnostics/names/ddraw_names.h"
+#include "diagnostics/names/readable.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/ddraw/ddraw_object.h"
 #include "platform/soft/ddraw/surface.h"
-#include "platform/soft/names/ddraw_names.h"
-#include "platform/soft/names/readable.h"
 
 namespace soft {
 

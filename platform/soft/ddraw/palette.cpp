@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "diagnostics/names/ddraw_names.h"
+#include "diagnostics/names/readable.h"
 #include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/ddraw/ddraw_object.h"
-#include "platform/soft/names/ddraw_names.h"
-#include "platform/soft/names/readable.h"
 
 namespace soft {
 

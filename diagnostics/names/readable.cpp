@@ -1,10 +1,8 @@
-#include "platform/soft/names/readable.h"
+#include "diagnostics/names/readable.h"
 
 #include <cstdio>
 
-#include "platform/soft/core/com_object.h"
-#include "platform/soft/core/test_windows.h"
-#include "platform/soft/names/guid_names.h"
+#include "diagnostics/names/guid_names.h"
 
 namespace soft {
 
@@ -61,23 +59,6 @@ std::string RectText(const RECT* rect) {
 
 std::string PointText(const POINT& point) {
   return "{" + std::to_string(point.x) + "," + std::to_string(point.y) + "}";
-}
-
-std::string ObjectText(const void* interfacePointer) {
-  if (interfacePointer == nullptr) return "null";
-  if (const InterfaceEntry* entry = FindInterface(interfacePointer))
-    return entry->interfaceName + "#" + std::to_string(entry->object->id());
-  char text[32];
-  std::snprintf(text, sizeof text, "foreign@%p", interfacePointer);
-  return text;
-}
-
-std::string WindowText(HWND window) {
-  if (window == nullptr) return "null";
-  if (const TestWindow* found = FindTestWindow(window)) return "HWND#" + std::to_string(found->id);
-  char text[32];
-  std::snprintf(text, sizeof text, "HWND@%p", static_cast<const void*>(window));
-  return text;
 }
 
 std::string PresenceText(const void* pointer) { return pointer == nullptr ? "null" : "set"; }

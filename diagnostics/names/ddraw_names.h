@@ -3,7 +3,7 @@
 // gamma ramps, palettes and display modes, as the trace prints them.
 #pragma once
 
-#include "platform/soft/names/name_table.h"
+#include "diagnostics/names/name_table.h"
 
 namespace soft {
 

@@ -1,11 +1,12 @@
-// Readable forms of call arguments and results for the trace.
+// Readable forms of call arguments and results, for the software platform's
+// trace and the library's log.
 #pragma once
 
 #include <string>
 
+#include "diagnostics/names/name_table.h"
+#include "diagnostics/names/results.h"
 #include "platform/platform.h"
-#include "platform/soft/names/name_table.h"
-#include "platform/soft/names/results.h"
 
 namespace soft {
 
@@ -20,10 +21,6 @@ std::string ResultText(HRESULT result, ResultFamily family);
 std::string GuidText(const GUID* guid);
 std::string RectText(const RECT* rect);               // {l,t,r,b}
 std::string PointText(const POINT& point);            // {x,y}
-// A platform object as Kind#id (the interface the pointer is of), null, or
-// "foreign@address" for a pointer the platform never handed out.
-std::string ObjectText(const void* interfacePointer);
-std::string WindowText(HWND window);                  // HWND#id
 // A structure given by pointer, shown by its size field: "{dwSize=124}".
 template <class Structure>
 std::string SizedText(const Structure* structure) {

@@ -1,6 +1,6 @@
-#include "platform/soft/names/guid_names.h"
+#include "diagnostics/names/guid_names.h"
 
-#include "platform/soft/names/name_table.h"
+#include "diagnostics/names/name_table.h"
 
 namespace soft {
 

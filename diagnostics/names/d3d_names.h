@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "diagnostics/names/name_table.h"
 #include "platform/platform.h"
-#include "platform/soft/names/name_table.h"
 
 namespace soft {
 

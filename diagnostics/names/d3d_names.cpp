@@ -1,6 +1,6 @@
-#include "platform/soft/names/d3d_names.h"
+#include "diagnostics/names/d3d_names.h"
 
-#include "platform/soft/names/readable.h"
+#include "diagnostics/names/readable.h"
 
 namespace soft {
 namespace {

@@ -1,6 +1,6 @@
 // Names of DirectDraw's flag words. Flags print in the order of their
 // table: the bits that say what a call is about first, how it waits last.
-#include "platform/soft/names/ddraw_names.h"
+#include "diagnostics/names/ddraw_names.h"
 
 namespace soft {
 

@@ -1,8 +1,8 @@
 // Names of result codes. Each code has one row; 0 reads S_OK for COM
 // calls, DD_OK for DirectDraw and D3D_OK for Direct3D, and so on.
-#include "platform/soft/names/results.h"
+#include "diagnostics/names/results.h"
 
-#include "platform/soft/names/name_table.h"
+#include "diagnostics/names/name_table.h"
 
 namespace soft {
 namespace {
