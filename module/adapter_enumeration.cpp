@@ -1,5 +1,6 @@
 #include "module/adapter_enumeration.h"
 
+#include "diagnostics/platform_failures.h"
 #include "support/exception.h"
 
 namespace {
@@ -95,7 +96,8 @@ HRESULT CALLBACK DeviceCallback(LPSTR deviceDescription, LPSTR /*deviceName*/, L
 
     probe.renderDepthMask = desc->dwDeviceRenderBitDepth;
     probe.separateTextureMemory = (desc->dwDevCaps & D3DDEVCAPS_SEPARATETEXTUREMEMORIES) != 0;
-    probe.directDraw->EnumDisplayModes(0, nullptr, &device, DeviceModeCallback);
+    CallSucceeded(probe.directDraw->EnumDisplayModes(0, nullptr, &device, DeviceModeCallback),
+                  "IDirectDraw7::EnumDisplayModes");
     probe.renderDepthMask = 0;
 
     if (deviceDescription != nullptr && deviceDescription[0] != '\0')
@@ -124,25 +126,30 @@ BOOL WINAPI AdapterCallback(GUID* guid, LPSTR driverDescription, LPSTR /*driverN
 }
 
 void ProbeAdapter(AdapterRecord& record) {
-  bool ok = SUCCEEDED(DirectDrawCreateEx(DriverGuidOf(record), reinterpret_cast<void**>(&probe.directDraw),
-                                         IID_IDirectDraw7, nullptr));
-  if (ok) ok = SUCCEEDED(probe.directDraw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&probe.direct3D)));
+  bool ok = CallSucceeded(DirectDrawCreateEx(DriverGuidOf(record), reinterpret_cast<void**>(&probe.directDraw),
+                                             IID_IDirectDraw7, nullptr),
+                          "DirectDrawCreateEx");
+  if (ok)
+    ok = CallSucceeded(probe.directDraw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&probe.direct3D)),
+                       "IDirectDraw7::QueryInterface(IID_IDirect3D7)");
   if (ok) {
     DDSCAPS2 textureCaps{};
     textureCaps.dwCaps = DDSCAPS_TEXTURE;
     DWORD total = 0;
     DWORD free = 0;
-    ok = SUCCEEDED(probe.directDraw->GetAvailableVidMem(&textureCaps, &total, &free));
+    ok = CallSucceeded(probe.directDraw->GetAvailableVidMem(&textureCaps, &total, &free),
+                       "IDirectDraw7::GetAvailableVidMem(DDSCAPS_TEXTURE)");
     probe.textureMemoryTotal = ok ? total : 0;
     if (ok) {
       DDSCAPS2 localCaps{};
       localCaps.dwCaps = DDSCAPS_3DDEVICE | DDSCAPS_LOCALVIDMEM;
       total = 0;
-      ok = SUCCEEDED(probe.directDraw->GetAvailableVidMem(&localCaps, &total, &free));
+      ok = CallSucceeded(probe.directDraw->GetAvailableVidMem(&localCaps, &total, &free),
+                         "IDirectDraw7::GetAvailableVidMem(DDSCAPS_3DDEVICE|DDSCAPS_LOCALVIDMEM)");
       if (ok) probe.localVideoMemoryTotal = total;
     }
   }
-  if (ok) probe.direct3D->EnumDevices(DeviceCallback, &record.devices);
+  if (ok) CallSucceeded(probe.direct3D->EnumDevices(DeviceCallback, &record.devices), "IDirect3D7::EnumDevices");
 
   if (probe.direct3D != nullptr) probe.direct3D->Release();
   if (probe.directDraw != nullptr) probe.directDraw->Release();

@@ -1,11 +1,15 @@
 // A sequence of platform steps that stops calling the platform at the first
 // failure. Each step runs only while every earlier one succeeded; the first
 // failing result is kept. Bookkeeping that runs whatever happened is written
-// as plain code between the steps.
+// as plain code between the steps. With the log on, each failing step
+// writes an error line naming the function and line it was run from.
 #pragma once
 
+#include <source_location>
 #include <utility>
 
+#include "diagnostics/log.h"
+#include "diagnostics/platform_failures.h"
 #include "platform/platform.h"
 
 class StepSequence {
@@ -13,19 +17,22 @@ class StepSequence {
   // Runs step (a callable answering an HRESULT, or a bool for a step that
   // is not one platform call) while the sequence is good.
   template <typename Step>
-  StepSequence& Run(Step&& step) {
-    if (ok_) Record(std::forward<Step>(step)());
+  StepSequence& Run(Step&& step, const std::source_location& where = std::source_location::current()) {
+    if (ok_) Record(std::forward<Step>(step)(), where);
     return *this;
   }
 
   // Joins the result of a step that ran outside the sequence.
-  void Record(HRESULT result) {
+  void Record(HRESULT result, const std::source_location& where = std::source_location::current()) {
     if (ok_ && FAILED(result)) {
       ok_ = false;
       firstFailure_ = result;
+      if (LogEnabled(LogLevel::Error)) LogPlatformFailure(result, where);
     }
   }
-  void Record(bool succeeded) { Record(succeeded ? S_OK : E_FAIL); }
+  void Record(bool succeeded, const std::source_location& where = std::source_location::current()) {
+    Record(succeeded ? S_OK : E_FAIL, where);
+  }
 
   bool ok() const { return ok_; }
   HRESULT firstFailure() const { return firstFailure_; }

@@ -1,0 +1,58 @@
+#include "diagnostics/platform_failures.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "diagnostics/log.h"
+#include "diagnostics/names/results.h"
+
+namespace {
+
+// The source file as folder/file.cpp, without the build machine's path.
+std::string_view ShortFileName(const char* path) {
+  std::string_view file(path);
+  std::size_t cut = file.size();
+  for (int separators = 0; cut > 0 && separators < 2;) {
+    --cut;
+    if (file[cut] == '/' || file[cut] == '\\') ++separators;
+  }
+  if (file[cut] == '/' || file[cut] == '\\') ++cut;
+  return file.substr(cut);
+}
+
+// "Class::Function" out of the compiler's "HRESULT Class::Function(args)".
+std::string_view FunctionName(const char* signature) {
+  std::string_view name(signature);
+  const std::size_t open = name.find('(');
+  if (open != std::string_view::npos) name = name.substr(0, open);
+  const std::size_t space = name.rfind(' ');
+  if (space != std::string_view::npos) name = name.substr(space + 1);
+  return name;
+}
+
+void Write(HRESULT result, const char* call, const std::source_location& where) {
+  const std::string_view file = ShortFileName(where.file_name());
+  const std::string_view function = FunctionName(where.function_name());
+  const char* name = PlatformResultName(result);
+  char code[16];
+  if (name == nullptr) {
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+    name = code;
+  }
+  WriteLogLine(LogLevel::Error, "platform call %s%sfailed in %.*s (%.*s:%u): %s", call, call[0] ? " " : "",
+               static_cast<int>(function.size()), function.data(), static_cast<int>(file.size()), file.data(),
+               static_cast<unsigned>(where.line()), name);
+}
+
+}  // namespace
+
+const char* PlatformResultName(HRESULT result) {
+  if (const char* name = soft::ResultName(result, soft::ResultFamily::DirectDraw)) return name;
+  return soft::ResultName(result, soft::ResultFamily::Direct3D);
+}
+
+void LogPlatformFailure(HRESULT result, const std::source_location& where) { Write(result, "", where); }
+
+void LogPlatformCallFailure(HRESULT result, const char* call, const std::source_location& where) {
+  Write(result, call, where);
+}

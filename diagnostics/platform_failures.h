@@ -1,0 +1,25 @@
+// Error lines for failed platform calls, written where the library's steps
+// and helpers see a failing result.
+#pragma once
+
+#include <source_location>
+
+#include "diagnostics/log.h"
+#include "platform/platform.h"
+
+// A result code's name: DirectDraw's where it has one, else Direct3D's,
+// else null.
+const char* PlatformResultName(HRESULT result);
+
+// "platform call failed in Function (folder/file.cpp:line): DDERR_..."
+void LogPlatformFailure(HRESULT result, const std::source_location& where);
+// The same, naming the call ("IDirect3DDevice7::SetRenderState(...)").
+void LogPlatformCallFailure(HRESULT result, const char* call, const std::source_location& where);
+
+// SUCCEEDED(result), writing the error line for a failure when the log is on.
+inline bool CallSucceeded(HRESULT result, const char* call,
+                          const std::source_location& where = std::source_location::current()) {
+  if (SUCCEEDED(result)) return true;
+  if (LogEnabled(LogLevel::Error)) LogPlatformCallFailure(result, call, where);
+  return false;
+}

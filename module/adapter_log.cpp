@@ -1,0 +1,54 @@
+#include "module/adapter_log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "diagnostics/log.h"
+#include "diagnostics/names/readable.h"
+
+namespace {
+
+constexpr int32_t kModesPerLine = 12;
+
+void LogModes(int32_t adapterIndex, int32_t deviceIndex, const DisplayModeList& modes) {
+  for (int32_t first = 0; first < modes.count; first += kModesPerLine) {
+    std::string text;
+    for (int32_t index = first; index < modes.count && index < first + kModesPerLine; ++index) {
+      const DisplayMode& mode = modes.entries[index];
+      char one[40];
+      std::snprintf(one, sizeof one, " %ux%ux%u", static_cast<unsigned>(mode.width),
+                    static_cast<unsigned>(mode.height), static_cast<unsigned>(mode.bitsPerPixel));
+      text += one;
+    }
+    WriteLogLine(LogLevel::Info, "adapter %d device %d modes %d-%d of %d:%s", static_cast<int>(adapterIndex),
+                 static_cast<int>(deviceIndex), static_cast<int>(first),
+                 static_cast<int>(std::min(first + kModesPerLine, modes.count) - 1), static_cast<int>(modes.count),
+                 text.c_str());
+  }
+}
+
+}  // namespace
+
+void LogAdapterTable(AdapterTableArray& table) {
+  if (!LogEnabled(LogLevel::Info)) return;
+  WriteLogLine(LogLevel::Info, "%d adapter(s) found", static_cast<int>(table.count));
+  for (int32_t adapterIndex = 0; adapterIndex < table.count; ++adapterIndex) {
+    AdapterRecord& adapter = table[adapterIndex];
+    const std::string driver = adapter.isPrimary ? std::string("primary") : soft::GuidText(&adapter.driverGuid);
+    WriteLogLine(LogLevel::Info, "adapter %d: \"%s\" (%s), %d accepted 3D device(s)", static_cast<int>(adapterIndex),
+                 adapter.description != nullptr ? adapter.description : "", driver.c_str(),
+                 static_cast<int>(adapter.devices.count));
+    const DeviceRecord* chosen = ChooseDeviceRecord(&table, adapterIndex);
+    for (int32_t deviceIndex = 0; deviceIndex < adapter.devices.count; ++deviceIndex) {
+      const DeviceRecord& device = adapter.devices[deviceIndex];
+      WriteLogLine(LogLevel::Info, "adapter %d device %d: %s \"%s\", texture memory %u bytes, %d mode(s)%s",
+                   static_cast<int>(adapterIndex), static_cast<int>(deviceIndex),
+                   soft::GuidText(&device.deviceGuid).c_str(), device.description != nullptr ? device.description : "",
+                   static_cast<unsigned>(device.textureMemory), static_cast<int>(device.modes.count),
+                   &device == chosen ? ", chosen" : "");
+      LogModes(adapterIndex, deviceIndex, device.modes);
+    }
+    if (chosen == nullptr) WriteLogLine(LogLevel::Info, "adapter %d: no 3D device accepted", static_cast<int>(adapterIndex));
+  }
+}
