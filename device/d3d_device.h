@@ -214,6 +214,8 @@ class CGFXD3DDevice final : public CGFXDevice {
 
   // The 3D-device record of this device's adapter; null without one.
   DeviceRecord* ChosenDevice() const;
+  // The info line of a start-up that succeeded.
+  void LogStartedDevice(const DisplayMode& mode) const;
 
   // Steps shared by start-up, the window rebuild and the mode switch; open
   // to tests, which drive the variants whose callers come later.

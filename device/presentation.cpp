@@ -3,6 +3,8 @@
 // contexts on surfaces, and the lost-surfaces flag.
 #include "device/d3d_device.h"
 #include "device/window_rect.h"
+#include "diagnostics/log.h"
+#include "diagnostics/platform_failures.h"
 
 bool CGFXD3DDevice::HasSeparateBackBuffer() const {
   return display.m_primarySurface != nullptr && display.m_primarySurface != display.m_backBuffer;
@@ -15,9 +17,11 @@ namespace {
 constexpr int kFlipAttempts = 4;
 
 // Restores a surface that reports itself lost; DD_OK for one that is not.
-HRESULT RestoreIfLost(IDirectDrawSurface7* surface) {
+HRESULT RestoreIfLost(IDirectDrawSurface7* surface, const char* which) {
   if (surface == nullptr || surface->IsLost() != DDERR_SURFACELOST) return DD_OK;
-  return surface->Restore();
+  const HRESULT restored = surface->Restore();
+  if (CallSucceeded(restored, "IDirectDrawSurface7::Restore")) GFX_LOG_INFO("%s restored", which);
+  return restored;
 }
 
 }  // namespace
@@ -35,10 +39,12 @@ bool CGFXD3DDevice::Present() {
 bool CGFXD3DDevice::FlipRestoringLostSurfaces() {
   const DWORD flags = renderStates.m_vsyncEnabled ? DDFLIP_WAIT : DDFLIP_WAIT | DDFLIP_NOVSYNC;
   for (int attempt = 0; attempt < kFlipAttempts; ++attempt) {
-    if (SUCCEEDED(display.m_primarySurface->Flip(nullptr, flags))) return true;
+    if (CallSucceeded(display.m_primarySurface->Flip(nullptr, flags), "IDirectDrawSurface7::Flip")) return true;
     if (display.m_primarySurface->IsLost() != DDERR_SURFACELOST) return false;
-    if (FAILED(display.m_primarySurface->Restore())) return false;
-    RestoreIfLost(display.m_zBuffer);
+    GFX_LOG_INFO("surfaces lost at a flip (attempt %d of %d)", attempt + 1, kFlipAttempts);
+    if (!CallSucceeded(display.m_primarySurface->Restore(), "IDirectDrawSurface7::Restore")) return false;
+    GFX_LOG_INFO("primary surface and its flip chain restored");
+    RestoreIfLost(display.m_zBuffer, "depth buffer");
     presentation.m_surfacesLost = true;
   }
   return false;
@@ -50,10 +56,13 @@ void CGFXD3DDevice::PresentIntoWindow() {
   if (!HasArea(display.m_renderRect)) return;
   const HRESULT copied =
       display.m_primarySurface->Blt(&presentation.m_windowRect, display.m_backBuffer, &display.m_renderRect, 0, nullptr);
+  if (!CallSucceeded(copied, "IDirectDrawSurface7::Blt(into the window)") && LogEnabled(LogLevel::Info) &&
+      copied == DDERR_SURFACELOST)
+    WriteLogLine(LogLevel::Info, "surfaces lost at the copy into the window");
   if (copied != DDERR_SURFACELOST) return;
-  RestoreIfLost(display.m_primarySurface);
-  RestoreIfLost(display.m_backBuffer);
-  RestoreIfLost(display.m_zBuffer);
+  RestoreIfLost(display.m_primarySurface, "primary surface");
+  RestoreIfLost(display.m_backBuffer, "back buffer");
+  RestoreIfLost(display.m_zBuffer, "depth buffer");
   presentation.m_surfacesLost = true;
 }
 

@@ -8,6 +8,8 @@
 
 #include "device/d3d_device.h"
 #include "device/window_rect.h"
+#include "diagnostics/log.h"
+#include "diagnostics/names/guid_names.h"
 
 namespace {
 
@@ -102,6 +104,9 @@ bool CGFXD3DDevice::StartDevice(const DisplayMode* mode) {
     });
     DDPIXELFORMAT depthFormat{};
     steps.Run([&] { return ChooseDepthFormat(*mode, depthFormat); });
+    if (steps.ok())
+      GFX_LOG_INFO("depth format: %lu bits, stencil %lu bits", static_cast<unsigned long>(depthFormat.dwZBufferBitDepth),
+                   static_cast<unsigned long>(depthFormat.dwStencilBitDepth));
     if (!steps.ok()) {
       display.m_started = false;
       return false;
@@ -114,7 +119,18 @@ bool CGFXD3DDevice::StartDevice(const DisplayMode* mode) {
 
   if (presentation.m_clipperCount > 0) steps.Run([&] { return AttachWindowClipper(display.m_window); });
   display.m_started = steps.ok();
+  if (display.m_started && LogEnabled(LogLevel::Info)) LogStartedDevice(*mode);
   return display.m_started;
+}
+
+void CGFXD3DDevice::LogStartedDevice(const DisplayMode& mode) const {
+  const DeviceRecord* device = display.m_enable3D ? ChosenDevice() : nullptr;
+  const char* deviceName = device != nullptr ? soft::GuidName(device->deviceGuid) : nullptr;
+  WriteLogLine(LogLevel::Info, "started at %ux%ux%u %s, %d buffer(s), %s%s, texture memory %u bytes",
+               static_cast<unsigned>(mode.width), static_cast<unsigned>(mode.height),
+               static_cast<unsigned>(mode.bitsPerPixel), display.m_fullScreen ? "full screen" : "in a window",
+               static_cast<int>(display.m_bufferCount), display.m_enable3D ? "3D device " : "without 3D",
+               deviceName != nullptr ? deviceName : "", device != nullptr ? static_cast<unsigned>(device->textureMemory) : 0u);
 }
 
 void CGFXD3DDevice::ResetStartupState() {

@@ -137,4 +137,6 @@ void WriteLogLine(LogLevel level, const char* format, ...) {
 LogOperation::LogOperation(const char* name) : previous_(currentOperation) { currentOperation = name; }
 LogOperation::~LogOperation() { currentOperation = previous_; }
 
+void SetLogOperation(const char* name) { currentOperation = name; }
+
 const char* CurrentLogOperation() { return currentOperation != nullptr ? currentOperation : "-"; }

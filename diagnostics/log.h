@@ -56,3 +56,6 @@ class LogOperation {
   const char* previous_;
 };
 const char* CurrentLogOperation();
+// Sets the calling thread's operation outright (null: none), for a caller
+// whose scope spans two hooks.
+void SetLogOperation(const char* name);

@@ -30,9 +30,12 @@ std::string_view FunctionName(const char* signature) {
   return name;
 }
 
+thread_local int platformFailureCount = 0;
+
 void Write(HRESULT result, const char* call, const std::source_location& where) {
   const std::string_view file = ShortFileName(where.file_name());
   const std::string_view function = FunctionName(where.function_name());
+  ++platformFailureCount;
   const char* name = PlatformResultName(result);
   char code[16];
   if (name == nullptr) {
@@ -50,6 +53,9 @@ const char* PlatformResultName(HRESULT result) {
   if (const char* name = soft::ResultName(result, soft::ResultFamily::DirectDraw)) return name;
   return soft::ResultName(result, soft::ResultFamily::Direct3D);
 }
+
+void ResetPlatformFailureCount() { platformFailureCount = 0; }
+int PlatformFailureCount() { return platformFailureCount; }
 
 void LogPlatformFailure(HRESULT result, const std::source_location& where) { Write(result, "", where); }
 

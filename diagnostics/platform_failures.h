@@ -16,6 +16,11 @@ void LogPlatformFailure(HRESULT result, const std::source_location& where);
 // The same, naming the call ("IDirect3DDevice7::SetRenderState(...)").
 void LogPlatformCallFailure(HRESULT result, const char* call, const std::source_location& where);
 
+// Failed platform calls logged on this thread since the last reset: the
+// slot observer's way to tell a refusal from a platform failure.
+void ResetPlatformFailureCount();
+int PlatformFailureCount();
+
 // SUCCEEDED(result), writing the error line for a failure when the log is on.
 inline bool CallSucceeded(HRESULT result, const char* call,
                           const std::source_location& where = std::source_location::current()) {

@@ -4,13 +4,14 @@
 
 #include "device/d3d_device.h"
 #include "module/adapter_table.h"
+#include "module/logging_device.h"
 
 extern "C" CGFXDevice* CrearDevice(int32_t adapterIndex) {
   if (!AdapterTable.Contains(adapterIndex)) return nullptr;
   void* memory = HeapAlloc(GetProcessHeap(), 0, sizeof(CGFXD3DDevice));
   if (memory == nullptr) return nullptr;
   try {
-    return new (memory) CGFXD3DDevice(&AdapterTable, adapterIndex);
+    return WithLogging(new (memory) CGFXD3DDevice(&AdapterTable, adapterIndex));
   } catch (...) {
     HeapFree(GetProcessHeap(), 0, memory);
     throw;

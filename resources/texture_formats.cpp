@@ -3,6 +3,8 @@
 #include <bit>
 
 #include "device/d3d_device.h"
+#include "diagnostics/log.h"
+#include "diagnostics/platform_failures.h"
 #include "resources/mip_filter.h"
 #include "support/exception.h"
 #include "support/memory.h"
@@ -30,14 +32,25 @@ struct FormatListing {
 
 HRESULT CALLBACK AcceptTextureFormat(LPDDPIXELFORMAT format, LPVOID context) {
   auto& listing = *static_cast<FormatListing*>(context);
-  if (listing.outOfMemory || (format->dwFlags & (DDPF_RGB | DDPF_PALETTEINDEXED8)) == 0) return DDENUMRET_OK;
+  if (listing.outOfMemory) return DDENUMRET_OK;
+  if ((format->dwFlags & (DDPF_RGB | DDPF_PALETTEINDEXED8)) == 0) {
+    GFX_LOG_INFO("texture format dropped: flags 0x%lX, neither RGB nor 8-bit palette",
+                 static_cast<unsigned long>(format->dwFlags));
+    return DDENUMRET_OK;
+  }
   TextureFormat entry{format->dwRGBBitCount, 0, 0, 0, 0};
   if (format->dwRGBBitCount > 8) {
     entry.redMask = format->dwRBitMask;
     entry.greenMask = format->dwGBitMask;
     entry.blueMask = format->dwBBitMask;
     entry.alphaMask = format->dwRGBAlphaBitMask;
-    if (MaskWidth(entry.alphaMask) > kMaxAlphaWidth) return DDENUMRET_OK;
+    if (MaskWidth(entry.alphaMask) > kMaxAlphaWidth) {
+      GFX_LOG_INFO("texture format dropped: %lu bits A%08lX R%08lX G%08lX B%08lX, alpha wider than %d bits",
+                   static_cast<unsigned long>(entry.bitsPerPixel), static_cast<unsigned long>(entry.alphaMask),
+                   static_cast<unsigned long>(entry.redMask), static_cast<unsigned long>(entry.greenMask),
+                   static_cast<unsigned long>(entry.blueMask), kMaxAlphaWidth);
+      return DDENUMRET_OK;
+    }
   }
   TextureFormatList& list = *listing.list;
   void* block = list.entries;
@@ -50,6 +63,10 @@ HRESULT CALLBACK AcceptTextureFormat(LPDDPIXELFORMAT format, LPVOID context) {
   }
   list.entries = static_cast<TextureFormat*>(block);
   list.entries[list.count++] = entry;
+  GFX_LOG_INFO("texture format taken: %lu bits A%08lX R%08lX G%08lX B%08lX%s",
+               static_cast<unsigned long>(entry.bitsPerPixel), static_cast<unsigned long>(entry.alphaMask),
+               static_cast<unsigned long>(entry.redMask), static_cast<unsigned long>(entry.greenMask),
+               static_cast<unsigned long>(entry.blueMask), entry.bitsPerPixel <= 8 ? " (palette)" : "");
   return DDENUMRET_OK;
 }
 
@@ -71,7 +88,8 @@ const TextureFormatList* CGFXD3DDevice::GetTextureFormats() {
   TextureFormatList& list = textures.m_textureFormats;
   if (list.count == 0 && display.m_d3dDevice != nullptr) {
     FormatListing listing{&list, false};
-    display.m_d3dDevice->EnumTextureFormats(AcceptTextureFormat, &listing);
+    CallSucceeded(display.m_d3dDevice->EnumTextureFormats(AcceptTextureFormat, &listing),
+                  "IDirect3DDevice7::EnumTextureFormats");
     if (listing.outOfMemory) throw listing.failure;
   }
   return &list;
