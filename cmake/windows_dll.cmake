@@ -20,11 +20,13 @@ target_link_libraries(gfxd3d7 PRIVATE ddraw dxguid user32 kernel32)
 # The demo for Windows: the sources it shares with the Linux demo and a
 # Windows main that loads gfxd3d7.dll at run time, as the engine does.
 include(${CMAKE_SOURCE_DIR}/hosts/demo/demo_sources.cmake)
-add_executable(gfx_demo ${GFX_DEMO_DIR}/demo_windows.cpp ${GFX_DEMO_SHARED_SOURCES} ${GFX_DEMO_PNG_WRITER_SOURCES})
+add_executable(gfx_demo ${GFX_DEMO_DIR}/demo_windows.cpp ${GFX_DEMO_SHARED_SOURCES} ${GFX_DEMO_PNG_WRITER_SOURCES}
+  ${GFX_NAMES_SOURCES})
 target_include_directories(gfx_demo PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(gfx_demo PRIVATE -Wall -Wextra)
 target_link_options(gfx_demo PRIVATE -static -static-libgcc -static-libstdc++)
-target_link_libraries(gfx_demo PRIVATE user32 kernel32)
+# --info asks DirectDraw and Direct3D themselves what the platform offers.
+target_link_libraries(gfx_demo PRIVATE ddraw dxguid user32 kernel32)
 # Not linked to the DLL, but useless without it beside.
 add_dependencies(gfx_demo gfxd3d7)
 

@@ -52,6 +52,8 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string>& arguments) {
       options.everyFrame = true;
     } else if (name == "--no-palette-texture") {
       options.paletteTexture = false;
+    } else if (name == "--info") {
+      options.info = true;
     } else if (name == "--help") {
       options.help = true;
     } else {
@@ -64,10 +66,12 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string>& arguments) {
 std::string DemoUsage(const std::string& program) {
   return "usage: " + program +
          " [--size WxH] [--bits 16|32] [--frames N] [--output PATH] [--every-frame]"
-         " [--no-palette-texture] [--threads N] [--help]\n"
+         " [--no-palette-texture] [--threads N] [--info] [--help]\n"
          "  renders the demo scene in a window through the render device and writes the last\n"
          "  presented frame to PATH (default output/demo.png); --every-frame also writes\n"
          "  frame_NNNN.png beside it; --no-palette-texture leaves out the quad drawn with a\n"
          "  palette texture, which Wine's Direct3D cannot draw; --threads sets the software\n"
-         "  platform's rasterizer threads (0, the default: one per core).\n";
+         "  platform's rasterizer threads (0, the default: one per core); --info prints the\n"
+         "  adapters, their 3D devices and capabilities, the display modes, the texture formats\n"
+         "  and memory the device sees, and exits without starting anything.\n";
 }

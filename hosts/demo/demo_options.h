@@ -14,6 +14,7 @@ struct DemoOptions {
   bool everyFrame = false;   // also frame_NNNN.png beside the output
   bool paletteTexture = true;  // the palette-texture quad, where the device offers the format
   int renderThreads = 0;       // the software platform's rasterizer threads; 0: one per core
+  bool info = false;           // print what the device sees and exit
   bool help = false;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/demo/demo_info.h"
 #include "hosts/demo/demo_scene.h"
 #include "hosts/demo/png_writer.h"
 
@@ -90,6 +91,10 @@ bool ReadCommandLine(int argc, char** argv, DemoOptions& options, int& status) {
 }
 
 int RunDemo(const DemoModule& module, const DemoHost& host, const DemoOptions& options) {
+  if (options.info) {
+    std::fputs(DeviceInfoReport(module, host.window).c_str(), stdout);
+    return module.numeroDispositivos() > 0 ? 0 : 1;
+  }
   PrintAdapters(module, host);
   if (module.numeroDispositivos() == 0) return 1;
   CGFXDevice* device = module.crearDevice(0);

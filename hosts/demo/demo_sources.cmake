@@ -5,7 +5,8 @@ set(GFX_DEMO_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(GFX_DEMO_SHARED_SOURCES
   ${GFX_DEMO_DIR}/demo_scene.cpp
   ${GFX_DEMO_DIR}/demo_options.cpp
-  ${GFX_DEMO_DIR}/demo_run.cpp)
+  ${GFX_DEMO_DIR}/demo_run.cpp
+  ${GFX_DEMO_DIR}/demo_info.cpp)
 # Writing PNG files, with no library.
 set(GFX_DEMO_PNG_WRITER_SOURCES
   ${GFX_DEMO_DIR}/png_writer.cpp
