@@ -37,6 +37,18 @@ using SinkLock = std::mutex;
 unsigned long CurrentThreadNumber() { return static_cast<unsigned long>(gettid()); }
 #endif
 
+// Holds the sink's lock for a scope.
+class SinkHold {
+ public:
+  explicit SinkHold(SinkLock& lock) : lock_(lock) { lock_.lock(); }
+  ~SinkHold() { lock_.unlock(); }
+  SinkHold(const SinkHold&) = delete;
+  SinkHold& operator=(const SinkHold&) = delete;
+
+ private:
+  SinkLock& lock_;
+};
+
 struct Sink {
   SinkLock lock;
   std::FILE* file = nullptr;
@@ -79,7 +91,7 @@ void StartLog(LogLevel level, const char* path) {
   StopLog();
   if (level == LogLevel::None || path == nullptr || path[0] == '\0') return;
   Sink& sink = TheSink();
-  std::lock_guard<SinkLock> hold(sink.lock);
+  SinkHold hold(sink.lock);
 #ifndef _WIN32
   if (std::strcmp(path, "-") == 0) {
     sink.file = stderr;
@@ -97,7 +109,7 @@ void StartLog(LogLevel level, const char* path) {
 
 void StopLog() {
   Sink& sink = TheSink();
-  std::lock_guard<SinkLock> hold(sink.lock);
+  SinkHold hold(sink.lock);
   diagnostics::activeLogLevel = LogLevel::None;
   CloseFile(sink);
 }
@@ -121,7 +133,7 @@ void WriteLogLineV(LogLevel level, const char* format, va_list arguments) {
   }
   line[length++] = '\n';
 
-  std::lock_guard<SinkLock> hold(sink.lock);
+  SinkHold hold(sink.lock);
   if (sink.file == nullptr) return;
   std::fwrite(line, 1, static_cast<std::size_t>(length), sink.file);
   if (level == LogLevel::Error) std::fflush(sink.file);

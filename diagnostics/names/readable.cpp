@@ -1,10 +1,27 @@
 #include "diagnostics/names/readable.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "diagnostics/names/guid_names.h"
 
 namespace soft {
+
+namespace {
+
+// "{a,b,c}". Built by appending: the cross compiler warns falsely about
+// chains of string additions that start from a literal.
+std::string Braced(std::initializer_list<std::string> parts) {
+  std::string text = "{";
+  for (const std::string& part : parts) {
+    if (text.size() > 1) text += ',';
+    text += part;
+  }
+  text += '}';
+  return text;
+}
+
+}  // namespace
 
 std::string Hex(DWORD value) {
   char text[16];
@@ -53,12 +70,12 @@ std::string GuidText(const GUID* guid) {
 
 std::string RectText(const RECT* rect) {
   if (rect == nullptr) return "null";
-  return "{" + std::to_string(rect->left) + "," + std::to_string(rect->top) + "," +
-         std::to_string(rect->right) + "," + std::to_string(rect->bottom) + "}";
+  return Braced({std::to_string(rect->left), std::to_string(rect->top), std::to_string(rect->right),
+                 std::to_string(rect->bottom)});
 }
 
 std::string PointText(const POINT& point) {
-  return "{" + std::to_string(point.x) + "," + std::to_string(point.y) + "}";
+  return Braced({std::to_string(point.x), std::to_string(point.y)});
 }
 
 std::string PresenceText(const void* pointer) { return pointer == nullptr ? "null" : "set"; }
@@ -72,12 +89,11 @@ std::string FloatText(float value) {
 }
 
 std::string ColorValueText(const D3DCOLORVALUE& color) {
-  return "{" + FloatText(color.r) + "," + FloatText(color.g) + "," + FloatText(color.b) + "," +
-         FloatText(color.a) + "}";
+  return Braced({FloatText(color.r), FloatText(color.g), FloatText(color.b), FloatText(color.a)});
 }
 
 std::string VectorText(const D3DVECTOR& vector) {
-  return "{" + FloatText(vector.x) + "," + FloatText(vector.y) + "," + FloatText(vector.z) + "}";
+  return Braced({FloatText(vector.x), FloatText(vector.y), FloatText(vector.z)});
 }
 
 std::string MatrixText(const D3DMATRIX* matrix) {
@@ -103,8 +119,8 @@ std::string D3DRectsText(DWORD count, const D3DRECT* rects) {
   if (rects == nullptr) return "null";
   std::string text;
   for (DWORD i = 0; i < count; ++i) {
-    text += "{" + std::to_string(rects[i].x1) + "," + std::to_string(rects[i].y1) + "," +
-            std::to_string(rects[i].x2) + "," + std::to_string(rects[i].y2) + "}";
+    text += Braced({std::to_string(rects[i].x1), std::to_string(rects[i].y1), std::to_string(rects[i].x2),
+                    std::to_string(rects[i].y2)});
   }
   return text.empty() ? "{}" : text;
 }
