@@ -30,3 +30,12 @@ set_tests_properties(wine_demo_parity PROPERTIES
   TIMEOUT 600
   FIXTURES_REQUIRED wine_demo_picture
   LABELS wine)
+
+# --info and the log file of the DLL under Wine.
+add_test(NAME wine_diagnostics
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/run_wine_diagnostics.sh $<TARGET_FILE:gfx_demo> $<TARGET_FILE:gfxd3d7>)
+set_tests_properties(wine_diagnostics PROPERTIES
+  ENVIRONMENT "GFX_MINGW_CXX=${CMAKE_CXX_COMPILER}"
+  SKIP_RETURN_CODE 77
+  TIMEOUT 300
+  LABELS wine)
