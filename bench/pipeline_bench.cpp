@@ -3,7 +3,10 @@
 // virtual call through the same interface, a draw of vertices in memory
 // against the same platform call made directly (rasterization off, so only
 // the device's own work differs), and the upload of a hardware vertex buffer
-// against memcpy of the same bytes.
+// against memcpy of the same bytes. The log is built into the library and
+// off in these, as on a player's machine; the _LogAtError variants run the
+// same calls on the device the module hands out with the log at error
+// level (no failure, so nothing is written).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -11,6 +14,7 @@
 
 #include "device/d3d_device.h"
 #include "device/gfx_device.h"
+#include "diagnostics/log.h"
 #include "module/exports.h"
 #include "platform/soft/control.h"
 #include "resources/vertex_buffer_types.h"
@@ -20,7 +24,8 @@ namespace {
 // A device started in a 640 x 480 window on the default machine (T&L HAL).
 class StartedDevice {
  public:
-  StartedDevice() {
+  explicit StartedDevice(LogLevel logLevel = LogLevel::None) {
+    StartLog(logLevel, "/dev/null");
     window_ = soft::CreateTestWindow(640, 480);
     device_ = CrearDevice(0);
     const DisplayMode mode{32, 0, 0, 0, 0, 640, 480, 0};
@@ -34,6 +39,7 @@ class StartedDevice {
     DestruirDevice(&device_);
     soft::DestroyTestWindow(window_);
     soft::ClearTrace();
+    StopLog();
   }
   CGFXDevice& operator*() { return *device_; }
   CGFXDevice* operator->() { return device_; }
@@ -68,8 +74,8 @@ class PlatformCallCounter {
 };
 
 template <typename Call>
-void RunOnStartedDevice(benchmark::State& state, Call call, bool fogOn = false) {
-  StartedDevice device;
+void RunOnStartedDevice(benchmark::State& state, Call call, bool fogOn = false, LogLevel logLevel = LogLevel::None) {
+  StartedDevice device(logLevel);
   if (!device.started()) {
     state.SkipWithError("the device did not start");
     return;
@@ -97,6 +103,11 @@ void BM_RedundantSetCullMode(benchmark::State& state) {
   RunOnStartedDevice(state, [](CGFXDevice& d) { return d.SetCullMode(2); });
 }
 BENCHMARK(BM_RedundantSetCullMode);
+
+void BM_RedundantSetCullMode_LogAtError(benchmark::State& state) {
+  RunOnStartedDevice(state, [](CGFXDevice& d) { return d.SetCullMode(2); }, false, LogLevel::Error);
+}
+BENCHMARK(BM_RedundantSetCullMode_LogAtError);
 
 void BM_RedundantSetAlphaBlendEnabled(benchmark::State& state) {
   RunOnStartedDevice(state, [](CGFXDevice& d) { return d.SetAlphaBlendEnabled(1); });
@@ -144,8 +155,8 @@ struct TriangleBatch {
 };
 
 template <typename Draw>
-void RunDraws(benchmark::State& state, Draw draw) {
-  StartedDevice device;
+void RunDraws(benchmark::State& state, Draw draw, LogLevel logLevel = LogLevel::None) {
+  StartedDevice device(logLevel);
   if (!device.started()) {
     state.SkipWithError("the device did not start");
     return;
@@ -178,6 +189,18 @@ void BM_DrawIndexedVertices_100Triangles(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_DrawIndexedVertices_100Triangles);
+
+void BM_DrawIndexedVertices_100Triangles_LogAtError(benchmark::State& state) {
+  RunDraws(
+      state,
+      [](CGFXDevice& d, const TriangleBatch& batch) {
+        return d.DrawIndexedVertices(static_cast<int32_t>(PrimitiveType::TriangleList), kScreenFormat,
+                                     batch.vertices.data(), static_cast<uint32_t>(batch.vertices.size()),
+                                     batch.indices.data(), static_cast<uint32_t>(batch.indices.size()), 0);
+      },
+      LogLevel::Error);
+}
+BENCHMARK(BM_DrawIndexedVertices_100Triangles_LogAtError);
 
 void BM_Reference_DrawIndexedPrimitiveDirect_100Triangles(benchmark::State& state) {
   RunDraws(state, [](CGFXDevice& d, const TriangleBatch& batch) {

@@ -19,11 +19,12 @@ PAIRS = [
      "BM_MipChainFilter/R5G6B5", "BM_MipChainMemcpyFloor/R5G6B5", "time", 4.0, "<="),
     ("mip levels of a 1024x1024 X8R8G8B8 texture", "mip_filter_bench",
      "BM_MipChainFilter/X8R8G8B8", "BM_MipChainMemcpyFloor/X8R8G8B8", "time", 4.0, "<="),
-    ("redundant SetCullMode", "pipeline_bench",
+    # The library is built with its log; these run with the log off.
+    ("redundant SetCullMode (log built in, off)", "pipeline_bench",
      "BM_RedundantSetCullMode", "BM_Reference_EmptyVirtualCall", "time", 1.5, "<="),
-    ("redundant SetAlphaBlendEnabled", "pipeline_bench",
+    ("redundant SetAlphaBlendEnabled (log built in, off)", "pipeline_bench",
      "BM_RedundantSetAlphaBlendEnabled", "BM_Reference_EmptyVirtualCall", "time", 1.5, "<="),
-    ("redundant SetFogParameters, fog off", "pipeline_bench",
+    ("redundant SetFogParameters, fog off (log built in, off)", "pipeline_bench",
      "BM_RedundantSetFogParameters_FogOff", "BM_Reference_EmptyVirtualCall", "time", 1.5, "<="),
     # These two send one state on every call by their definition (the fog
     # table mode, the ambient colour): their figure is one platform call.
@@ -31,9 +32,16 @@ PAIRS = [
      "BM_RedundantSetFogParameters_FogOn", "BM_Reference_EmptyVirtualCall", "time", None, ""),
     ("SetAmbientColor (one platform call)", "pipeline_bench",
      "BM_RedundantSetAmbientColor", "BM_Reference_EmptyVirtualCall", "time", None, ""),
-    ("DrawIndexedVertices, 100 triangles, rasterization off", "pipeline_bench",
+    ("DrawIndexedVertices, 100 triangles, rasterization off (log built in, off)", "pipeline_bench",
      "BM_DrawIndexedVertices_100Triangles", "BM_Reference_DrawIndexedPrimitiveDirect_100Triangles", "time", 1.10,
      "<="),
+    # The same with the log at error level: the forwarding device and its
+    # observer on every call, no line written. No target: the log is opt-in.
+    ("redundant SetCullMode, log at error level", "pipeline_bench",
+     "BM_RedundantSetCullMode_LogAtError", "BM_Reference_EmptyVirtualCall", "time", None, ""),
+    ("DrawIndexedVertices, 100 triangles, log at error level", "pipeline_bench",
+     "BM_DrawIndexedVertices_100Triangles_LogAtError", "BM_Reference_DrawIndexedPrimitiveDirect_100Triangles",
+     "time", None, ""),
     ("UnlockVertexBuffer upload of 64 KiB", "pipeline_bench",
      "BM_UnlockVertexBufferUpload/65536", "BM_Reference_MemcpyOfTheSameBytes/65536", "throughput", 0.8, ">="),
     ("UnlockVertexBuffer upload of 1 MiB", "pipeline_bench",
