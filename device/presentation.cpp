@@ -76,12 +76,16 @@ bool CGFXD3DDevice::PresentRect(const RECT* rect) {
   if (!display.m_fullScreen) {
     RECT destination{};
     if (!ClientRectToScreen(display.m_window, source, destination)) return false;
-    return SUCCEEDED(display.m_primarySurface->Blt(&destination, display.m_backBuffer, &source, DDBLT_WAIT, nullptr));
+    return CallSucceeded(
+        display.m_primarySurface->Blt(&destination, display.m_backBuffer, &source, DDBLT_WAIT, nullptr),
+        "IDirectDrawSurface7::Blt");
   }
   if (presentation.m_clipperCount != 0)
-    return SUCCEEDED(display.m_primarySurface->Blt(&source, display.m_backBuffer, &source, DDBLT_WAIT, nullptr));
-  return SUCCEEDED(
-      display.m_primarySurface->BltFast(source.left, source.top, display.m_backBuffer, &source, DDBLTFAST_WAIT));
+    return CallSucceeded(display.m_primarySurface->Blt(&source, display.m_backBuffer, &source, DDBLT_WAIT, nullptr),
+                         "IDirectDrawSurface7::Blt");
+  return CallSucceeded(
+      display.m_primarySurface->BltFast(source.left, source.top, display.m_backBuffer, &source, DDBLTFAST_WAIT),
+      "IDirectDrawSurface7::BltFast");
 }
 
 // Every request above zero makes and attaches a new clipper, replacing the
@@ -90,13 +94,13 @@ bool CGFXD3DDevice::SetWindowClipper(bool enable) {
   presentation.m_clipperCount += enable ? 1 : -1;
   if (display.m_primarySurface == nullptr) return false;
   if (presentation.m_clipperCount > 0) return SUCCEEDED(AttachWindowClipper(display.m_window));
-  return SUCCEEDED(display.m_primarySurface->SetClipper(nullptr));
+  return CallSucceeded(display.m_primarySurface->SetClipper(nullptr), "IDirectDrawSurface7::SetClipper");
 }
 
 HDC CGFXD3DDevice::GetSurfaceDC(TextureRecord* record) {
   if (record == nullptr || record->surface == nullptr) return nullptr;
   HDC dc = nullptr;
-  if (FAILED(record->surface->GetDC(&dc))) return nullptr;
+  if (!CallSucceeded(record->surface->GetDC(&dc), "IDirectDrawSurface7::GetDC")) return nullptr;
   return dc;
 }
 

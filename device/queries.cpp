@@ -1,5 +1,6 @@
 // Small questions the engine asks of a device.
 #include "device/d3d_device.h"
+#include "diagnostics/platform_failures.h"
 
 bool CGFXD3DDevice::IsStarted() { return display.m_started; }
 
@@ -14,7 +15,9 @@ uint32_t CGFXD3DDevice::GetTextureMemory(bool total) {
   caps.dwCaps = DDSCAPS_TEXTURE;
   DWORD totalBytes = 0;
   DWORD freeBytes = 0;
-  if (FAILED(display.m_directDraw->GetAvailableVidMem(&caps, &totalBytes, &freeBytes))) totalBytes = freeBytes = 0;
+  if (!CallSucceeded(display.m_directDraw->GetAvailableVidMem(&caps, &totalBytes, &freeBytes),
+                     "IDirectDraw7::GetAvailableVidMem"))
+    totalBytes = freeBytes = 0;
   return total ? totalBytes : freeBytes;
 }
 

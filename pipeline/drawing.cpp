@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "device/d3d_device.h"
+#include "diagnostics/platform_failures.h"
 #include "pipeline/draw_types.h"
 #include "resources/vertex_formats.h"
 
@@ -95,8 +96,9 @@ bool CGFXD3DDevice::DrawIndexedVertexBuffer(int32_t primitiveType, VertexBufferR
   SwitchLighting(normals);
   if (normals) display.m_d3dDevice->SetRenderState(D3DRENDERSTATE_NORMALIZENORMALS, TRUE);
   if (!transforms.m_worldSent) ApplyWorldTransforms();
-  return SUCCEEDED(display.m_d3dDevice->DrawIndexedPrimitiveVB(type->d3d, buffer->buffer, start, count,
-                                                               const_cast<uint16_t*>(indices), indexCount, 0));
+  return CallSucceeded(display.m_d3dDevice->DrawIndexedPrimitiveVB(type->d3d, buffer->buffer, start, count,
+                                                                   const_cast<uint16_t*>(indices), indexCount, 0),
+                       "IDirect3DDevice7::DrawIndexedPrimitiveVB");
 }
 
 // Here a lighting switch the device refuses skips the draw.
@@ -112,8 +114,10 @@ bool CGFXD3DDevice::DrawIndexedVertices(int32_t primitiveType, uint32_t vertexFo
   if (normals) display.m_d3dDevice->SetRenderState(D3DRENDERSTATE_NORMALIZENORMALS, TRUE);
   if (!transforms.m_worldSent) ApplyWorldTransforms();
   if (!lightingSet) return false;
-  return SUCCEEDED(display.m_d3dDevice->DrawIndexedPrimitive(type->d3d, code, const_cast<void*>(vertices), vertexCount,
-                                                             const_cast<uint16_t*>(indices), indexCount, 0));
+  return CallSucceeded(
+      display.m_d3dDevice->DrawIndexedPrimitive(type->d3d, code, const_cast<void*>(vertices), vertexCount,
+                                                const_cast<uint16_t*>(indices), indexCount, 0),
+      "IDirect3DDevice7::DrawIndexedPrimitive");
 }
 
 // A 20 x 20 quad in the top-left corner, in a scene of its own; nothing of

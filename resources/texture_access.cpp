@@ -6,6 +6,7 @@
 
 #include "device/com_release.h"
 #include "device/d3d_device.h"
+#include "diagnostics/platform_failures.h"
 #include "support/memory.h"
 
 namespace {
@@ -27,7 +28,8 @@ bool CGFXD3DDevice::LockTexture(TextureRecord* record) {
   if (record->lockedSurface != nullptr) return true;
   DDSURFACEDESC2 surfaceDesc{};
   surfaceDesc.dwSize = sizeof surfaceDesc;
-  if (FAILED(record->surface->Lock(nullptr, &surfaceDesc, DDLOCK_WAIT, nullptr))) return false;
+  if (!CallSucceeded(record->surface->Lock(nullptr, &surfaceDesc, DDLOCK_WAIT, nullptr), "IDirectDrawSurface7::Lock"))
+    return false;
   record->desc.pitch = surfaceDesc.lPitch;
   record->desc.bits = surfaceDesc.lpSurface;
   record->desc.height = surfaceDesc.dwHeight;
@@ -47,7 +49,7 @@ bool CGFXD3DDevice::LockAndDescribeTexture(TextureRecord* record, TextureDesc* o
 void CGFXD3DDevice::UnlockTexture(TextureRecord* record) {
   if (record == nullptr || record->desc.bits == nullptr) return;
   if (record->lockedSurface != nullptr) {
-    if (FAILED(record->lockedSurface->Unlock(nullptr))) return;
+    if (!CallSucceeded(record->lockedSurface->Unlock(nullptr), "IDirectDrawSurface7::Unlock")) return;
     record->lockedSurface = nullptr;
   }
   record->desc.pitch = -1;
@@ -87,8 +89,9 @@ void CGFXD3DDevice::UpdateTexturePalette(TextureRecord* record, int32_t first, i
     return;
   }
   if (display.m_directDraw == nullptr) return;
-  if (SUCCEEDED(display.m_directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, paletteConversion,
-                                                    &record->palette, nullptr)))
+  if (CallSucceeded(display.m_directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, paletteConversion,
+                                                        &record->palette, nullptr),
+                    "IDirectDraw7::CreatePalette"))
     record->surface->SetPalette(record->palette);
 }
 
@@ -104,9 +107,10 @@ bool CGFXD3DDevice::BlitTexture(TextureRecord* destination, const RECT* destinat
       destinationRect == nullptr)
     return false;
   const DWORD flags = DDBLTFAST_WAIT | (HasColorKey(*source) ? DDBLTFAST_SRCCOLORKEY : 0);
-  return SUCCEEDED(destination->surface->BltFast(static_cast<DWORD>(destinationRect->left),
-                                                 static_cast<DWORD>(destinationRect->top), source->surface,
-                                                 const_cast<RECT*>(sourceRect), flags));
+  return CallSucceeded(
+      destination->surface->BltFast(static_cast<DWORD>(destinationRect->left), static_cast<DWORD>(destinationRect->top),
+                                    source->surface, const_cast<RECT*>(sourceRect), flags),
+      "IDirectDrawSurface7::BltFast");
 }
 
 bool CGFXD3DDevice::StretchBlitTexture(TextureRecord* destination, const RECT* destinationRect,
@@ -114,8 +118,9 @@ bool CGFXD3DDevice::StretchBlitTexture(TextureRecord* destination, const RECT* d
   if (destination == nullptr || source == nullptr || destination->surface == nullptr || source->surface == nullptr)
     return false;
   const DWORD flags = DDBLT_WAIT | (HasColorKey(*source) ? DDBLT_KEYSRC : 0);
-  return SUCCEEDED(destination->surface->Blt(const_cast<RECT*>(destinationRect), source->surface,
-                                             const_cast<RECT*>(sourceRect), flags, nullptr));
+  return CallSucceeded(destination->surface->Blt(const_cast<RECT*>(destinationRect), source->surface,
+                                                 const_cast<RECT*>(sourceRect), flags, nullptr),
+                       "IDirectDrawSurface7::Blt");
 }
 
 // The description takes the key even when the surface refuses it; a key of
@@ -125,5 +130,5 @@ bool CGFXD3DDevice::SetTextureColorKey(TextureRecord* record, uint32_t key) {
   record->desc.colorKey = key;
   if (record->surface == nullptr) return false;
   DDCOLORKEY colorKey{key, key};
-  return SUCCEEDED(record->surface->SetColorKey(DDCKEY_SRCBLT, &colorKey));
+  return CallSucceeded(record->surface->SetColorKey(DDCKEY_SRCBLT, &colorKey), "IDirectDrawSurface7::SetColorKey");
 }

@@ -6,6 +6,7 @@
 
 #include "device/com_release.h"
 #include "device/d3d_device.h"
+#include "diagnostics/platform_failures.h"
 #include "support/memory.h"
 
 namespace {
@@ -157,7 +158,7 @@ TextureRecord* CGFXD3DDevice::GetBackBufferTexture() {
   TextureRecord* record = NewTextureRecord(this);
   DDSURFACEDESC2 surfaceDesc{};
   surfaceDesc.dwSize = sizeof surfaceDesc;
-  if (FAILED(display.m_backBuffer->GetSurfaceDesc(&surfaceDesc))) {
+  if (!CallSucceeded(display.m_backBuffer->GetSurfaceDesc(&surfaceDesc), "IDirectDrawSurface7::GetSurfaceDesc")) {
     FreeTextureRecord(record);
     return nullptr;
   }
