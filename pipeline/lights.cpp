@@ -135,11 +135,15 @@ bool CGFXD3DDevice::GetLightDesc(const LightRecord* record, LightDesc* out) {
 bool CGFXD3DDevice::SetLightEnabled(LightRecord* record, uint8_t enabled) {
   if (record == nullptr) return false;
   if (enabled == record->enabled) return true;
+  const uint8_t previous = record->enabled;
   record->enabled = enabled;
   if (display.m_d3dDevice == nullptr) return false;
   StepSequence steps;
   steps.Run([&] { return display.m_d3dDevice->SetLight(record->index, &record->light); });
   steps.Run([&] { return display.m_d3dDevice->LightEnable(record->index, enabled != 0 ? TRUE : FALSE); });
+  // A light the device refused to switch keeps its old state there, and so
+  // in the record, which the next rebuild sends again.
+  if (!steps.ok()) record->enabled = previous;
   return steps.ok();
 }
 

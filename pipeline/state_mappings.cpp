@@ -97,6 +97,13 @@ constexpr Row<BlendMode, BlendPair> kBlendModes[] = {
 };
 static_assert(std::size(kBlendModes) == 3 && InEngineOrder(kBlendModes));
 
+constexpr Row<int32_t, DWORD> kVertexBlends[] = {
+    {0, D3DVBLEND_DISABLE},
+    {1, D3DVBLEND_1WEIGHT},
+    {2, D3DVBLEND_2WEIGHTS},
+};
+static_assert(std::size(kVertexBlends) == 3 && InEngineOrder(kVertexBlends));
+
 }  // namespace
 
 DWORD MapShadeMode(int32_t mode) { return Lookup(kShadeModes, mode, DWORD{D3DSHADE_FLAT}); }
@@ -111,6 +118,9 @@ DWORD MapStencilOperation(int32_t operation) {
 // rather than a read outside the table.
 DWORD MapZCompare(int32_t function) { return Lookup(kZCompares, function, DWORD{D3DCMP_LESSEQUAL}); }
 BlendPair MapBlendMode(int32_t mode) { return Lookup(kBlendModes, mode, kBlendModes[0].value); }
+DWORD MapVertexBlend(int32_t blendMatrixCount) {
+  return Lookup(kVertexBlends, blendMatrixCount, DWORD{D3DVBLEND_DISABLE});
+}
 
 float ClampUnit(float value) {
   if (value < 0.0f) return 0.0f;

@@ -23,6 +23,10 @@ struct BlendPair {
 };
 BlendPair MapBlendMode(int32_t mode);
 
+// D3DRENDERSTATE_VERTEXBLEND for 0, 1 or 2 blend matrices; disabled for
+// other counts.
+DWORD MapVertexBlend(int32_t blendMatrixCount);
+
 // 0 below 0, 1 above 1, else the value (a NaN passes through).
 float ClampUnit(float value);
 // round-to-nearest(ClampUnit(value) * 255), ties to even, low 8 bits.

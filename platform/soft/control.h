@@ -196,4 +196,14 @@ ULONG ReferenceCount(IUnknown* object);        // without changing it
 // Heap blocks handed out and not yet freed.
 std::size_t LiveHeapBlocks();
 
+// ---- What a 3D device holds, read without a platform call ---------------------
+// Nothing is traced and no fault rule is consulted, so a test can compare
+// the device's state with what the library believes at any point.
+class DeviceState;
+// The state of the 3D device behind an interface the platform handed out;
+// null for any other pointer.
+const DeviceState* DeviceStateOf(IDirect3DDevice7* device);
+// Whether a stage's texture is the surface behind texture (null: none).
+bool StageTextureIs(IDirect3DDevice7* device, DWORD stage, IDirectDrawSurface7* texture);
+
 }  // namespace soft

@@ -61,10 +61,17 @@ const std::vector<SentState> kAfterTable = {
     {"D3DRENDERSTATE_COLORVERTEX", 0},   {"D3DRENDERSTATE_NORMALIZENORMALS", 0},
 };
 
+// After the lighting read-back, the caches the table does not set: the fog
+// start and end (1.0 and 100.0), which a new device holds as 0.0 and 1.0.
+const std::vector<SentState> kResentFromTheCaches = {
+    {"D3DRENDERSTATE_FOGSTART", 0x3F800000}, {"D3DRENDERSTATE_FOGEND", 0x42C80000},
+};
+
 TEST_F(DeviceTest, StartUpSendsTheTableThenTheCachedStates) {
   ASSERT_TRUE(Start(ModeOf(640, 480, 32), false));
   std::vector<SentState> expected = kDefaultTable;
   expected.insert(expected.end(), kAfterTable.begin(), kAfterTable.end());
+  expected.insert(expected.end(), kResentFromTheCaches.begin(), kResentFromTheCaches.end());
   EXPECT_EQ(SentStates(), expected);
   EXPECT_TRUE(test::TraceHasInOrder({"D3DRENDERSTATE_NORMALIZENORMALS", ".GetRenderState(state=D3DRENDERSTATE_LIGHTING",
                                      ".SetMaterial("}));
