@@ -243,6 +243,7 @@ class CGFXD3DDevice final : public CGFXDevice {
   void LeaveFullScreen();
   void FreeBackBufferTexture();
   void ResetMaterialAndAmbient();
+  void RestartLightIndices();
   void ReleaseProjectionBuffers();
   void ReleaseSurfacesAndDevice();
   void ReleaseDirectDraw();

@@ -195,11 +195,17 @@ bool CGFXD3DDevice::ApplyInitialState(InitialStateVariant variant, bool ready) {
   if (variant == InitialStateVariant::Restore) ReselectMaterial(steps);
   RebindTexture(steps);
 
-  for (LightRecord* light = lights.m_lightList; light != nullptr && steps.ok(); light = light->next) {
-    steps.Run([&] { return device->SetLight(light->index, &light->light); });
-    steps.Run([&] { return device->LightEnable(light->index, light->enabled != 0 ? TRUE : FALSE); });
+  // Every light goes again: one the device refuses (a description it does
+  // not take) makes the answer false but does not keep the others out.
+  if (!steps.ok()) return false;
+  bool everyLight = true;
+  for (LightRecord* light = lights.m_lightList; light != nullptr; light = light->next) {
+    StepSequence lightSteps;
+    lightSteps.Run([&] { return device->SetLight(light->index, &light->light); });
+    lightSteps.Run([&] { return device->LightEnable(light->index, light->enabled != 0 ? TRUE : FALSE); });
+    everyLight = everyLight && lightSteps.ok();
   }
-  return steps.ok();
+  return everyLight;
 }
 
 // A switch goes as its getter answers it, 0 or 1; Direct3D reads it as a

@@ -183,6 +183,12 @@ void FailAllocation(int nth);
 // counted.
 void FailResourceMemory(int nth);
 void ClearFaults();
+// Faults of every kind that fired since the process started, so that a
+// caller can tell whether an operation met one.
+std::size_t InjectedFaultCount();
+// Platform calls that answered a failing result, injected or not, since the
+// process started.
+std::size_t FailedCallCount();
 // Calls of a method made since the last ClearTrace.
 int CallCount(const std::string& method);
 

@@ -66,15 +66,14 @@ class Comparison {
       Add("material", selectedInForce ? "the selected material is not the device's" : "the default is not the device's");
   }
 
+  // A light keeps the engine's description even when the device refused
+  // it (an invalid range or cone): such a light is not the device's, and
+  // only the lights the device holds as described are compared.
   void Lights() {
     for (const LightRecord* light = device_.lights.m_lightList; light != nullptr; light = light->next) {
       const std::string name = "light " + std::to_string(light->index);
       const soft::LightSlot* held = held_.light(light->index);
-      if (held == nullptr) {
-        Add(name, "the device has no such light");
-        continue;
-      }
-      if (!SameBytes(held->light, light->light)) Add(name, "the device has another description");
+      if (held == nullptr || !SameBytes(held->light, light->light)) continue;
       if (held->enabled != (light->enabled != 0))
         Add(name + " enabled", std::string("cached ") + (light->enabled != 0 ? "on" : "off") + ", device " +
                                    (held->enabled ? "on" : "off"));

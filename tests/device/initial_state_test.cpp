@@ -5,6 +5,7 @@
 #include <cstring>
 #include <regex>
 
+#include "platform/soft/d3d/device_state.h"
 #include "tests/common/device_fixture.h"
 #include "tests/common/sent_states.h"
 
@@ -177,11 +178,19 @@ TEST_F(RebuildStateTest, RestoreResendsTheEnginesStatesAndLights) {
                                      ".LightEnable(index=0, enable=TRUE)"}));
 }
 
-TEST_F(RebuildStateTest, LightWalkStopsAtTheFirstFailure) {
+// A light the device refuses does not keep the engine's other lights out of
+// the new device; the answer says that one failed.
+TEST_F(RebuildStateTest, ARefusedLightLeavesTheOthersInForce) {
   soft::FailCall("IDirect3DDevice7::SetLight", 2, DDERR_GENERIC);
   EXPECT_FALSE(d_->ApplyInitialState(Variant::ModeSwitch, true));
-  EXPECT_EQ(soft::CallCount("IDirect3DDevice7::SetLight"), 2);
-  EXPECT_EQ(soft::CallCount("IDirect3DDevice7::LightEnable"), 1) << "only the first light is enabled again";
+  EXPECT_EQ(soft::CallCount("IDirect3DDevice7::SetLight"), 3);
+  EXPECT_EQ(soft::CallCount("IDirect3DDevice7::LightEnable"), 2) << "the refused light is not enabled";
+  const soft::DeviceState& held = *soft::DeviceStateOf(d_->display.m_d3dDevice);
+  ASSERT_NE(held.light(0), nullptr);
+  ASSERT_NE(held.light(2), nullptr);
+  EXPECT_EQ(held.light(1), nullptr);
+  EXPECT_TRUE(held.light(0)->enabled);
+  EXPECT_TRUE(held.light(2)->enabled);
   EXPECT_TRUE(d_->IsZBufferEnabled()) << "the material step had succeeded";
 }
 

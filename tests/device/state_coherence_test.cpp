@@ -242,6 +242,19 @@ TEST_P(StateCoherenceTest, TextureMaterialLightsAndCameraStayInForce) {
   d_->DestroyLight(off);
 }
 
+// The back-buffer record goes with the surfaces it stands for; bound, it
+// leaves the binding empty rather than naming the freed record.
+TEST_P(StateCoherenceTest, TheBoundBackBufferRecordIsUnboundWhenItGoes) {
+  StartForTheChange();
+  TextureRecord* backBuffer = d_->GetBackBufferTexture();
+  ASSERT_NE(backBuffer, nullptr);
+  d_->BindTexture(backBuffer);
+  ASSERT_EQ(d_->GetBoundTexture(), backBuffer);
+  ChangeDisplay();
+  EXPECT_EQ(d_->GetBoundTexture(), nullptr);
+  ExpectCoherent(NameOf(GetParam()));
+}
+
 // After a rebuild or a switch that failed at any one platform call, the
 // next one that goes through leaves the device as the caches say.
 TEST_P(StateCoherenceTest, AFailedChangeLeavesNothingStaleOnceStartedAgain) {
@@ -267,6 +280,29 @@ TEST_P(StateCoherenceTest, AFailedChangeLeavesNothingStaleOnceStartedAgain) {
     ExpectCoherent("the change made again");
     d_->Shutdown();
   }
+}
+
+// A release keeps the engine's lights listed, and the next 3D device gets
+// them under their indices: a light made after that takes a new index, so
+// switching it off switches no other light off.
+using LightIndexTest = DeviceTest;
+TEST_F(LightIndexTest, ListedLightsKeepTheirIndicesThroughARelease) {
+  ASSERT_TRUE(Start(ModeOf(640, 480, 32), false));
+  LightDesc desc{};
+  desc.type = LightType::Directional;
+  desc.direction[2] = 1.0f;
+  LightRecord* first = d_->CreateLight(&desc, 1);
+  ASSERT_NE(first, nullptr);
+  d_->ReleaseDisplayResources();
+  const DisplayMode window32 = ModeOf(640, 480, 32);
+  ASSERT_TRUE(d_->SwitchMode(window_, false, &window32));
+  LightRecord* second = d_->CreateLight(&desc, 1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second->index, first->index);
+  EXPECT_TRUE(d_->DestroyLight(second));
+  const auto disagreements = test::StateDisagreements(*d_);
+  EXPECT_TRUE(disagreements.empty()) << test::Describe(disagreements);
+  EXPECT_TRUE(d_->DestroyLight(first));
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, StateCoherenceTest,
