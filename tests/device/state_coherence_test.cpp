@@ -282,6 +282,32 @@ TEST_P(StateCoherenceTest, AFailedChangeLeavesNothingStaleOnceStartedAgain) {
   }
 }
 
+// A setter whose state the device refuses keeps or takes the engine's value
+// as its row says; a cache that took it is what the next 3D device gets, so
+// after a rebuild the device holds what the engine reads back.
+using CachedSetterFaultTest = DeviceTest;
+TEST_F(CachedSetterFaultTest, ARefusedStateFollowsItsCacheRuleAndTheRebuildSendsTheCache) {
+  for (const CachedStateRow& row : CachedStateRows()) {
+    if (!row.hasSetter) continue;
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(Start(ModeOf(640, 480, 32), false));
+    const EngineSetting& setting = EngineSettings().at(row.id);
+    const int32_t before = row.setter.field.read(d_->renderStates);
+    const char* method = row.target == StateTarget::StageZero ? "IDirect3DDevice7::SetTextureStageState"
+                                                              : "IDirect3DDevice7::SetRenderState";
+    soft::FailCall(method, 1, DDERR_GENERIC);
+    EXPECT_FALSE(setting.set(*d_));
+    soft::ClearFaults();
+    const int32_t after = row.setter.field.read(d_->renderStates);
+    EXPECT_EQ(after, row.setter.cacheWrite == CacheWrite::OnSuccess ? before : setting.value);
+
+    d_->RecreateWindowSurfaces(window_);
+    const auto disagreements = test::StateDisagreements(*d_);
+    EXPECT_TRUE(disagreements.empty()) << test::Describe(disagreements);
+    d_->Shutdown();
+  }
+}
+
 // A release keeps the engine's lights listed, and the next 3D device gets
 // them under their indices: a light made after that takes a new index, so
 // switching it off switches no other light off.
