@@ -6,6 +6,7 @@
 
 #include "device/d3d_device.h"
 #include "pipeline/state_mappings.h"
+#include "support/engine_table.h"
 #include "support/memory.h"
 
 namespace {
@@ -21,18 +22,13 @@ constexpr LightTypeRow kLightTypes[] = {
     {LightType::ParallelPoint, D3DLIGHT_PARALLELPOINT},
     {LightType::Spot, D3DLIGHT_SPOT},
 };
-static_assert(std::size(kLightTypes) == 4);
-static_assert(kLightTypes[2].engine == LightType::ParallelPoint && kLightTypes[3].engine == LightType::Spot);
+static_assert(std::size(kLightTypes) == 4 && InEngineOrder(kLightTypes));
 
 // The square root of the largest float, as Direct3D defines its largest range.
 constexpr float kLightRangeMax = std::bit_cast<float>(0x5F7FFFFFu);
 constexpr float kByteToUnit = 0.003921568859368563f;   // the float nearest 1/255
 
-const LightTypeRow* LightTypeRowOf(LightType type) {
-  const auto index = static_cast<int32_t>(type);
-  if (index < 0 || index >= static_cast<int32_t>(std::size(kLightTypes))) return nullptr;
-  return &kLightTypes[index];
-}
+const LightTypeRow* LightTypeRowOf(LightType type) { return RowOf(kLightTypes, static_cast<int32_t>(type)); }
 
 D3DCOLORVALUE Opaque(const float (&rgb)[3]) {
   D3DCOLORVALUE colour{};

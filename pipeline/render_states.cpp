@@ -4,14 +4,6 @@
 #include "pipeline/cached_states.h"
 #include "pipeline/state_mappings.h"
 
-namespace {
-
-constexpr int32_t kLastEngineMode = 2;   // shade, fill, cull, address and blend modes 0..2
-
-bool IsKnownMode(int32_t mode) { return mode >= 0 && mode <= kLastEngineMode; }
-
-}  // namespace
-
 bool CGFXD3DDevice::IsZBufferEnabled() { return renderStates.m_zBufferEnabled != 0; }
 int32_t CGFXD3DDevice::GetZBias() { return renderStates.m_zBias; }
 bool CGFXD3DDevice::IsPerspectiveCorrectionEnabled() { return renderStates.m_perspectiveCorrection != 0; }
@@ -53,13 +45,13 @@ bool CGFXD3DDevice::DeviceHasCaps(DWORD devCaps) {
 bool CGFXD3DDevice::IsPerspectiveCorrectionSupported() { return true; }
 bool CGFXD3DDevice::IsColorKeySupported() { return DeviceHasCaps(D3DDEVCAPS_DRAWPRIMTLVERTEX); }
 bool CGFXD3DDevice::IsAlphaBlendSupported() { return DeviceHasCaps(D3DDEVCAPS_DRAWPRIMTLVERTEX); }
-bool CGFXD3DDevice::IsShadeModeSupported(int32_t mode) { return IsKnownMode(mode); }
+bool CGFXD3DDevice::IsShadeModeSupported(int32_t mode) { return IsOfferedShadeMode(mode); }
 bool CGFXD3DDevice::IsDitherSupported() { return true; }
-bool CGFXD3DDevice::IsFillModeSupported(int32_t mode) { return IsKnownMode(mode); }
-bool CGFXD3DDevice::IsCullModeSupported(int32_t mode) { return IsKnownMode(mode); }
-bool CGFXD3DDevice::IsTextureAddressModeSupported(int32_t mode) { return IsKnownMode(mode); }
+bool CGFXD3DDevice::IsFillModeSupported(int32_t mode) { return HasFillMode(mode); }
+bool CGFXD3DDevice::IsCullModeSupported(int32_t mode) { return HasCullMode(mode); }
+bool CGFXD3DDevice::IsTextureAddressModeSupported(int32_t mode) { return HasTextureAddress(mode); }
 bool CGFXD3DDevice::IsSpecularSupported() { return true; }
-bool CGFXD3DDevice::IsBlendModeSupported(int32_t mode) { return IsKnownMode(mode); }
+bool CGFXD3DDevice::IsBlendModeSupported(int32_t mode) { return HasBlendMode(mode); }
 bool CGFXD3DDevice::IsOptionASupported() { return true; }
 
 HRESULT CGFXD3DDevice::SendRenderState(D3DRENDERSTATETYPE state, DWORD value) {

@@ -8,6 +8,15 @@
 #include "pipeline/state_types.h"
 #include "platform/platform.h"
 
+// Whether a mode is one of its table's rows (what the capability queries
+// offer). Shade modes are offered 0..2: 3 maps to Gouraud too but is not one
+// the engine may ask for.
+bool IsOfferedShadeMode(int32_t mode);
+bool HasFillMode(int32_t mode);
+bool HasCullMode(int32_t mode);
+bool HasTextureAddress(int32_t mode);
+bool HasBlendMode(int32_t mode);
+
 DWORD MapShadeMode(int32_t mode);
 DWORD MapFillMode(int32_t mode);
 DWORD MapCullMode(int32_t mode);
