@@ -75,6 +75,9 @@ using D = CGFXD3DDevice;
 constexpr CachedStateRow kRows[] = {
     // state, compare;  field, mapping, equal value, compared with, capability (answer without it, asked first),
     //                  cache written, reset
+    // Perspective correction and dither are always supported today; their
+    // rows still ask, as the engine's setters do, so a device that answers
+    // otherwise one day is heard.
     Row(SetterRow{CachedState::PerspectiveCorrection, STATE(D3DRENDERSTATE_TEXTUREPERSPECTIVE), Boolean,
         {kField<&Cache::m_perspectiveCorrection>, AsByte, True, Field,
          &D::IsPerspectiveCorrectionSupported, true, false, OnSuccess, Never}}),

@@ -110,17 +110,6 @@ bool CGFXD3DDevice::SetBlendMode(int32_t mode) {
   return steps.ok();
 }
 
-// The colour is in the surface's own pixel format; a null rectangle fills
-// the whole surface.
-bool CGFXD3DDevice::FillTextureRect(TextureRecord* record, const RECT* rect, uint32_t colour) {
-  if (record == nullptr || record->surface == nullptr) return false;
-  DDBLTFX effects{};
-  effects.dwSize = sizeof effects;
-  effects.dwFillColor = colour;
-  RECT* area = const_cast<RECT*>(rect);
-  return SUCCEEDED(record->surface->Blt(area, nullptr, area, DDBLT_COLORFILL | DDBLT_WAIT, &effects));
-}
-
 void CGFXD3DDevice::IgnoreOptionA(int32_t /*value*/) {}
 void CGFXD3DDevice::IgnoreOptionB(int32_t /*value*/) {}
 
@@ -140,7 +129,8 @@ bool CGFXD3DDevice::SetStencilEnabled(uint8_t enabled) {
 // the parameters only when all went through. The answer is false in every
 // case, as the engine expects.
 bool CGFXD3DDevice::SetStencilParameters(const StencilParameters* parameters) {
-  if (parameters == nullptr || !IsStencilSupported() || GetStencilBitDepth() == 0) return false;
+  // Stencil support already needs stencil bits in the depth buffer.
+  if (parameters == nullptr || !IsStencilSupported()) return false;
   const StencilParameters& p = *parameters;
   const auto function = static_cast<int32_t>(p.function);
   const auto operation = [](StencilOperation value) { return MapStencilOperation(static_cast<int32_t>(value)); };
@@ -157,7 +147,7 @@ bool CGFXD3DDevice::SetStencilParameters(const StencilParameters* parameters) {
 }
 
 bool CGFXD3DDevice::GetStencilParameters(StencilParameters* out) {
-  if (out != nullptr && IsStencilSupported() && GetStencilBitDepth() != 0) *out = renderStates.m_stencilParameters;
+  if (out != nullptr && IsStencilSupported()) *out = renderStates.m_stencilParameters;
   return false;
 }
 

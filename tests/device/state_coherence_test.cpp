@@ -168,8 +168,9 @@ TEST_P(StateCoherenceTest, EachCachedStateStaysInForce) {
     ExpectCoherent("the setting");
     ChangeDisplay();
     ExpectCoherent(NameOf(GetParam()));
-    if (GetParam() == DisplayChange::WindowRebuild && row.hasSetter)
+    if (GetParam() == DisplayChange::WindowRebuild && row.hasSetter) {
       EXPECT_TRUE(SameStateValue(row, CachedStateValue(*d_, row), set)) << "a rebuild keeps the engine's value";
+    }
 
     if (row.hasSetter) {
       // Setting the value again is an equal or a changed value, as the
