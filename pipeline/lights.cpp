@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "device/d3d_device.h"
+#include "pipeline/colour_value.h"
 #include "pipeline/state_mappings.h"
 #include "support/engine_table.h"
 #include "support/memory.h"
@@ -29,15 +30,6 @@ constexpr float kLightRangeMax = std::bit_cast<float>(0x5F7FFFFFu);
 constexpr float kByteToUnit = 0.003921568859368563f;   // the float nearest 1/255
 
 const LightTypeRow* LightTypeRowOf(LightType type) { return RowOf(kLightTypes, static_cast<int32_t>(type)); }
-
-D3DCOLORVALUE Opaque(const float (&rgb)[3]) {
-  D3DCOLORVALUE colour{};
-  colour.r = rgb[0];
-  colour.g = rgb[1];
-  colour.b = rgb[2];
-  colour.a = 1.0f;
-  return colour;
-}
 
 D3DVECTOR Vector(const float (&xyz)[3]) {
   D3DVECTOR vector{};

@@ -3,19 +3,11 @@
 #include <cstring>
 
 #include "device/d3d_device.h"
+#include "pipeline/colour_value.h"
 #include "pipeline/default_material.h"
 #include "support/memory.h"
 
 namespace {
-
-D3DCOLORVALUE Opaque(const float (&rgb)[3]) {
-  D3DCOLORVALUE colour{};
-  colour.r = rgb[0];
-  colour.g = rgb[1];
-  colour.b = rgb[2];
-  colour.a = 1.0f;
-  return colour;
-}
 
 // Colours are copied without clamping; alpha is always 1.
 D3DMATERIAL7 ToD3DMaterial(const MaterialDesc& desc) {
