@@ -16,10 +16,8 @@ namespace cached_state_rows {
 using Cache = RenderStateCache;
 
 // The field of the cache a setter keeps its engine value in.
-#define CACHE_FIELD(member)                                                              \
-  CacheField {                                                                           \
-    static_cast<uint16_t>(offsetof(Cache, member)), static_cast<uint8_t>(sizeof(Cache::member)) \
-  }
+#define CACHE_FIELD(member) \
+  CacheField { static_cast<uint16_t>(offsetof(Cache, member)), static_cast<uint8_t>(sizeof(Cache::member)) }
 static_assert(std::is_standard_layout_v<Cache>, "the cache's fields are found by their place");
 
 // The engine's value as the 3D device takes it.
@@ -169,7 +167,8 @@ constexpr bool InIdOrder() {
     if (static_cast<std::size_t>(kCachedStateTable[index].id) != index) return false;
   return true;
 }
-static_assert(std::size(kCachedStateTable) == static_cast<std::size_t>(CachedState::Count) && InIdOrder(), "one row per cached state, in the order of CachedState");
+static_assert(std::size(kCachedStateTable) == static_cast<std::size_t>(CachedState::Count) && InIdOrder(),
+              "one row per cached state, in the order of CachedState");
 
 }  // namespace cached_state_rows
 
