@@ -32,17 +32,23 @@ std::string_view FunctionName(const char* signature) {
 
 thread_local int platformFailureCount = 0;
 
-void Write(HRESULT result, const char* call, const std::source_location& where) {
+void Write(LogLevel level, HRESULT result, const char* call, const std::source_location& where) {
   const std::string_view file = ShortFileName(where.file_name());
   const std::string_view function = FunctionName(where.function_name());
-  ++platformFailureCount;
-  const char* name = PlatformResultName(result);
+  const bool failed = FAILED(result);
+  if (failed) ++platformFailureCount;
+  // A Direct3D call's codes by Direct3D's names where they differ (D3D_OK).
+  const char* name = std::string_view(call).starts_with("IDirect3D")
+                         ? soft::ResultName(result, soft::ResultFamily::Direct3D)
+                         : nullptr;
+  if (name == nullptr) name = PlatformResultName(result);
   char code[16];
   if (name == nullptr) {
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
     name = code;
   }
-  WriteLogLine(LogLevel::Error, "platform call %s%sfailed in %.*s (%.*s:%u): %s", call, call[0] ? " " : "",
+  WriteLogLine(level, "platform call %s%s%s in %.*s (%.*s:%u): %s", call, call[0] ? " " : "",
+               failed ? "failed" : "made",
                static_cast<int>(function.size()), function.data(), static_cast<int>(file.size()), file.data(),
                static_cast<unsigned>(where.line()), name);
 }
@@ -57,8 +63,14 @@ const char* PlatformResultName(HRESULT result) {
 void ResetPlatformFailureCount() { platformFailureCount = 0; }
 int PlatformFailureCount() { return platformFailureCount; }
 
-void LogPlatformFailure(HRESULT result, const std::source_location& where) { Write(result, "", where); }
+void LogPlatformFailure(HRESULT result, const std::source_location& where) {
+  Write(LogLevel::Error, result, "", where);
+}
 
 void LogPlatformCallFailure(HRESULT result, const char* call, const std::source_location& where) {
-  Write(result, call, where);
+  Write(LogLevel::Error, result, call, where);
+}
+
+void LogPlatformSuccess(HRESULT result, const char* call, const std::source_location& where) {
+  Write(LogLevel::Trace, result, call, where);
 }

@@ -21,10 +21,17 @@ void LogPlatformCallFailure(HRESULT result, const char* call, const std::source_
 void ResetPlatformFailureCount();
 int PlatformFailureCount();
 
-// SUCCEEDED(result), writing the error line for a failure when the log is on.
+// The trace line of a call or step that succeeded.
+void LogPlatformSuccess(HRESULT result, const char* call, const std::source_location& where);
+
+// SUCCEEDED(result), writing the error line for a failure when the log is
+// on, and the trace line of a success at trace level.
 inline bool CallSucceeded(HRESULT result, const char* call,
                           const std::source_location& where = std::source_location::current()) {
-  if (SUCCEEDED(result)) return true;
+  if (SUCCEEDED(result)) {
+    if (LogEnabled(LogLevel::Trace)) LogPlatformSuccess(result, call, where);
+    return true;
+  }
   if (LogEnabled(LogLevel::Error)) LogPlatformCallFailure(result, call, where);
   return false;
 }

@@ -2,7 +2,8 @@
 // failure. Each step runs only while every earlier one succeeded; the first
 // failing result is kept. Bookkeeping that runs whatever happened is written
 // as plain code between the steps. With the log on, each failing step
-// writes an error line naming the function and line it was run from.
+// writes an error line naming the function and line it was run from; at
+// trace level every step that ran writes one.
 #pragma once
 
 #include <source_location>
@@ -24,10 +25,13 @@ class StepSequence {
 
   // Joins the result of a step that ran outside the sequence.
   void Record(HRESULT result, const std::source_location& where = std::source_location::current()) {
-    if (ok_ && FAILED(result)) {
+    if (!ok_) return;
+    if (FAILED(result)) {
       ok_ = false;
       firstFailure_ = result;
       if (LogEnabled(LogLevel::Error)) LogPlatformFailure(result, where);
+    } else if (LogEnabled(LogLevel::Trace)) {
+      LogPlatformSuccess(result, "", where);
     }
   }
   void Record(bool succeeded, const std::source_location& where = std::source_location::current()) {

@@ -215,7 +215,13 @@ const LevelCase kLevelCases[] = {
     {"start-up", "error", {}, {{" "}}},
     {"start-up", "info", {kAdapterLine, kChosenDeviceLine, kModesLine, kDepthLine, kStartedLine, kFormatTakenLine,
                           kFormatDroppedLine}, {{" trace: "}, {" error: "}}},
-    {"start-up", "trace", {kAdapterLine, kStartCallLine, kDepthLine, kStartedLine, kStartAnswerLine}, {{" error: "}}},
+    {"start-up", "trace", {kAdapterLine, kStartCallLine,
+                           {"StartDevice trace: platform call made in CGFXD3DDevice::CreatePresentationSurfaces "
+                            "(device/startup.cpp:", "): DD_OK"},
+                           kDepthLine, kStartedLine, kStartAnswerLine,
+                           {"GetTextureFormats trace: platform call IDirect3DDevice7::EnumTextureFormats made in "
+                            "CGFXD3DDevice::GetTextureFormats (resources/texture_formats.cpp:", "): D3D_OK"}},
+     {{" error: "}}},
     {"failed start-up", "error", {kCreateSurfaceFailure, kStartAnswersFalse}, {{" info: "}, {" trace: "}}},
     {"failed start-up", "info", {kAdapterLine, kCreateSurfaceFailure, kStartAnswersFalse}, {kStartedLine}},
     {"failed start-up", "trace", {kCreateSurfaceFailure, {"StartDevice trace: StartDevice answers false"}, kStartAnswersFalse}, {}},
