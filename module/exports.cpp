@@ -11,7 +11,8 @@ extern "C" CGFXDevice* CrearDevice(int32_t adapterIndex) {
   void* memory = HeapAlloc(GetProcessHeap(), 0, sizeof(CGFXD3DDevice));
   if (memory == nullptr) return nullptr;
   try {
-    return WithLogging(new (memory) CGFXD3DDevice(&AdapterTable, adapterIndex));
+    CGFXDevice* device = new (memory) CGFXD3DDevice(&AdapterTable, adapterIndex);
+    return WithLogging(device);
   } catch (...) {
     HeapFree(GetProcessHeap(), 0, memory);
     throw;
