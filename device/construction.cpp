@@ -1,6 +1,10 @@
 // Making and destroying the device object.
+#include <cstdio>
+
 #include "device/d3d_device.h"
 #include "device/display_modes.h"
+#include "diagnostics/log.h"
+#include "diagnostics/mode_log.h"
 #include "support/memory.h"
 
 // Lists the adapter's display modes through a temporary DirectDraw object
@@ -20,6 +24,11 @@ CGFXD3DDevice::CGFXD3DDevice(AdapterTableArray* table, int32_t adapterIndex) {
     throw;
   }
   ReleaseTemporaryDirectDraw(temporary);
+  if (LogEnabled(LogLevel::Info)) {
+    char subject[32];
+    std::snprintf(subject, sizeof subject, "adapter %d display", static_cast<int>(adapterIndex));
+    LogDisplayModes(subject, display.m_displayModes);
+  }
 }
 
 void CGFXD3DDevice::ReleaseTemporaryDirectDraw(IDirectDraw* temporary) {

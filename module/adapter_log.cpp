@@ -1,34 +1,11 @@
 #include "module/adapter_log.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "diagnostics/log.h"
+#include "diagnostics/mode_log.h"
 #include "diagnostics/names/readable.h"
-
-namespace {
-
-constexpr int32_t kModesPerLine = 12;
-
-void LogModes(int32_t adapterIndex, int32_t deviceIndex, const DisplayModeList& modes) {
-  for (int32_t first = 0; first < modes.count; first += kModesPerLine) {
-    std::string text;
-    for (int32_t index = first; index < modes.count && index < first + kModesPerLine; ++index) {
-      const DisplayMode& mode = modes.entries[index];
-      char one[40];
-      std::snprintf(one, sizeof one, " %ux%ux%u", static_cast<unsigned>(mode.width),
-                    static_cast<unsigned>(mode.height), static_cast<unsigned>(mode.bitsPerPixel));
-      text += one;
-    }
-    WriteLogLine(LogLevel::Info, "adapter %d device %d modes %d-%d of %d:%s", static_cast<int>(adapterIndex),
-                 static_cast<int>(deviceIndex), static_cast<int>(first),
-                 static_cast<int>(std::min(first + kModesPerLine, modes.count) - 1), static_cast<int>(modes.count),
-                 text.c_str());
-  }
-}
-
-}  // namespace
 
 void LogAdapterTable(AdapterTableArray& table) {
   if (!LogEnabled(LogLevel::Info)) return;
@@ -47,7 +24,10 @@ void LogAdapterTable(AdapterTableArray& table) {
                    soft::GuidText(&device.deviceGuid).c_str(), device.description != nullptr ? device.description : "",
                    static_cast<unsigned>(device.textureMemory), static_cast<int>(device.modes.count),
                    &device == chosen ? ", chosen" : "");
-      LogModes(adapterIndex, deviceIndex, device.modes);
+      char subject[48];
+      std::snprintf(subject, sizeof subject, "adapter %d device %d", static_cast<int>(adapterIndex),
+                    static_cast<int>(deviceIndex));
+      LogDisplayModes(subject, device.modes);
     }
     if (chosen == nullptr) WriteLogLine(LogLevel::Info, "adapter %d: no 3D device accepted", static_cast<int>(adapterIndex));
   }

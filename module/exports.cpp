@@ -3,10 +3,12 @@
 #include <new>
 
 #include "device/d3d_device.h"
+#include "diagnostics/log.h"
 #include "module/adapter_table.h"
 #include "module/logging_device.h"
 
 extern "C" CGFXDevice* CrearDevice(int32_t adapterIndex) {
+  LogOperation operation("CrearDevice");
   if (!AdapterTable.Contains(adapterIndex)) return nullptr;
   void* memory = HeapAlloc(GetProcessHeap(), 0, sizeof(CGFXD3DDevice));
   if (memory == nullptr) return nullptr;

@@ -193,6 +193,7 @@ struct LevelCase {
 const Lines kAdapterLine = {"load info: adapter 0: \"Primary Display Driver\" (primary), 2 accepted 3D device(s)"};
 const Lines kChosenDeviceLine = {"load info: adapter 0 device 1: IID_IDirect3DTnLHalDevice", ", chosen"};
 const Lines kModesLine = {"load info: adapter 0 device 1 modes 0-9 of 10: 640x480x16 640x480x32"};
+const Lines kAdapterModesLine = {"CrearDevice info: adapter 0 display modes 0-11 of 12: 640x480x16"};
 const Lines kStartedLine = {"StartDevice info: started at 640x480x32 in a window, 2 buffer(s), 3D device "
                             "IID_IDirect3DTnLHalDevice, texture memory "};
 const Lines kDepthLine = {"StartDevice info: depth format: 32 bits, stencil 8 bits"};
@@ -213,7 +214,7 @@ const Lines kSwitchCallLine = {"SwitchMode trace: call SwitchMode(", ", true, 80
 
 const LevelCase kLevelCases[] = {
     {"start-up", "error", {}, {{" "}}},
-    {"start-up", "info", {kAdapterLine, kChosenDeviceLine, kModesLine, kDepthLine, kStartedLine, kFormatTakenLine,
+    {"start-up", "info", {kAdapterLine, kChosenDeviceLine, kModesLine, kAdapterModesLine, kDepthLine, kStartedLine, kFormatTakenLine,
                           kFormatDroppedLine}, {{" trace: "}, {" error: "}}},
     {"start-up", "trace", {kAdapterLine, kStartCallLine,
                            {"StartDevice trace: platform call made in CGFXD3DDevice::CreatePresentationSurfaces "
