@@ -275,6 +275,23 @@ TEST_F(LogTest, LevelsWriteTheirEventsInOrder) {
   }
 }
 
+TEST_F(LogTest, TheEngineGetsTheLoggingDeviceOnlyWithALevelSet) {
+  const struct {
+    const char* level;
+    bool logging;
+  } kCases[] = {{nullptr, false}, {"none", false}, {"error", true}, {"trace", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.level != nullptr ? c.level : "unset");
+    if (c.level != nullptr) setenv("GFXD3D7_LOG_LEVEL", c.level, 1); else unsetenv("GFXD3D7_LOG_LEVEL");
+    setenv("GFXD3D7_LOG_PATH", path_.c_str(), 1);
+    ASSERT_EQ(test::ReloadModule(soft::DefaultMachine()), TRUE);
+    CGFXDevice* device = CrearDevice(0);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(dynamic_cast<CGFXD3DDevice*>(device) == nullptr, c.logging);
+    DestruirDevice(&device);
+  }
+}
+
 TEST_F(LogTest, LevelNamesAreReadInAnyCaseAndAnythingElseIsNone) {
   const struct {
     const char* text;
