@@ -1,6 +1,6 @@
 // The display's gamma ramp, in full screen only.
 #include "device/d3d_device.h"
-#include "diagnostics/platform_failures.h"
+#include "diagnostics/platform_calls.h"
 
 bool CGFXD3DDevice::DriverHasCaps2(DWORD bit) {
   if (!display.m_fullScreen || display.m_directDraw == nullptr) return false;

@@ -4,7 +4,7 @@
 #include "device/d3d_device.h"
 #include "device/window_rect.h"
 #include "diagnostics/log.h"
-#include "diagnostics/platform_failures.h"
+#include "diagnostics/platform_calls.h"
 
 bool CGFXD3DDevice::HasSeparateBackBuffer() const {
   return display.m_primarySurface != nullptr && display.m_primarySurface != display.m_backBuffer;

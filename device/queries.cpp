@@ -1,6 +1,6 @@
 // Small questions the engine asks of a device.
 #include "device/d3d_device.h"
-#include "diagnostics/platform_failures.h"
+#include "diagnostics/platform_calls.h"
 
 bool CGFXD3DDevice::IsStarted() { return display.m_started; }
 

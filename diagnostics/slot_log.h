@@ -10,7 +10,7 @@
 
 #include "device/gfx_device.h"
 #include "diagnostics/log.h"
-#include "diagnostics/platform_failures.h"
+#include "diagnostics/platform_calls.h"
 #include "forwarding/forwarding_device.h"
 
 namespace diagnostics {

@@ -1,6 +1,6 @@
 #include "module/adapter_enumeration.h"
 
-#include "diagnostics/platform_failures.h"
+#include "diagnostics/platform_calls.h"
 #include "support/exception.h"
 
 namespace {

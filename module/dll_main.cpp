@@ -2,7 +2,7 @@
 
 #include "diagnostics/log.h"
 #include "diagnostics/log_settings.h"
-#include "diagnostics/platform_failures.h"
+#include "diagnostics/platform_calls.h"
 #include "module/adapter_enumeration.h"
 #include "module/adapter_log.h"
 #include "module/adapter_table.h"

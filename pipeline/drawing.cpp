@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "device/d3d_device.h"
-#include "diagnostics/platform_failures.h"
+#include "diagnostics/platform_calls.h"
 #include "pipeline/draw_types.h"
 #include "resources/vertex_formats.h"
 #include "support/engine_table.h"

@@ -1,6 +1,6 @@
 // Bracketing and clearing a frame.
 #include "device/d3d_device.h"
-#include "diagnostics/platform_failures.h"
+#include "diagnostics/platform_calls.h"
 #include "support/fpu_control.h"
 
 // The 3D pipeline wants single precision, round to nearest and every

@@ -4,7 +4,7 @@
 
 #include "device/d3d_device.h"
 #include "diagnostics/log.h"
-#include "diagnostics/platform_failures.h"
+#include "diagnostics/platform_calls.h"
 #include "resources/mip_filter.h"
 #include "support/exception.h"
 #include "support/memory.h"

@@ -6,7 +6,7 @@
 
 #include "device/com_release.h"
 #include "device/d3d_device.h"
-#include "diagnostics/platform_failures.h"
+#include "diagnostics/platform_calls.h"
 #include "support/memory.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "diagnostics/log.h"
-#include "diagnostics/platform_failures.h"
+#include "diagnostics/platform_calls.h"
 #include "platform/platform.h"
 
 class StepSequence {

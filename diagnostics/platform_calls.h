@@ -1,5 +1,6 @@
-// Error lines for failed platform calls, written where the library's steps
-// and helpers see a failing result.
+// Log lines for the library's platform calls, written where its steps and
+// helpers see the result: an error line for a failure, a trace line for a
+// success.
 #pragma once
 
 #include <source_location>

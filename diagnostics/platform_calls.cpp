@@ -1,4 +1,4 @@
-#include "diagnostics/platform_failures.h"
+#include "diagnostics/platform_calls.h"
 
 #include <cstdio>
 #include <string_view>
@@ -11,6 +11,7 @@ namespace {
 // The source file as folder/file.cpp, without the build machine's path.
 std::string_view ShortFileName(const char* path) {
   std::string_view file(path);
+  if (file.empty()) return file;
   std::size_t cut = file.size();
   for (int separators = 0; cut > 0 && separators < 2;) {
     --cut;
