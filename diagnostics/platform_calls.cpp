@@ -72,6 +72,13 @@ void LogPlatformCallFailure(HRESULT result, const char* call, const std::source_
   Write(LogLevel::Error, result, call, where);
 }
 
+void LogRenderStateFailure(HRESULT result, DWORD state, DWORD value, const std::source_location& where) {
+  char call[80];
+  std::snprintf(call, sizeof call, "IDirect3DDevice7::SetRenderState(%lu, 0x%lX)", static_cast<unsigned long>(state),
+                static_cast<unsigned long>(value));
+  Write(LogLevel::Error, result, call, where);
+}
+
 void LogPlatformSuccess(HRESULT result, const char* call, const std::source_location& where) {
   Write(LogLevel::Trace, result, call, where);
 }

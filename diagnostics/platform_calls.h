@@ -22,6 +22,11 @@ void LogPlatformCallFailure(HRESULT result, const char* call, const std::source_
 void ResetPlatformFailureCount();
 int PlatformFailureCount();
 
+// The error line of a render state the 3D device refused, by its number and
+// value (the render states' names are the software platform's).
+void LogRenderStateFailure(HRESULT result, DWORD state, DWORD value,
+                           const std::source_location& where = std::source_location::current());
+
 // The trace line of a call or step that succeeded.
 void LogPlatformSuccess(HRESULT result, const char* call, const std::source_location& where);
 
