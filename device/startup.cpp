@@ -9,6 +9,7 @@
 #include "device/d3d_device.h"
 #include "device/window_rect.h"
 #include "diagnostics/log.h"
+#include "diagnostics/platform_calls.h"
 #include "diagnostics/names/guid_names.h"
 
 namespace {
@@ -104,9 +105,6 @@ bool CGFXD3DDevice::StartDevice(const DisplayMode* mode) {
     });
     DDPIXELFORMAT depthFormat{};
     steps.Run([&] { return ChooseDepthFormat(*mode, depthFormat); });
-    if (steps.ok())
-      GFX_LOG_INFO("depth format: %lu bits, stencil %lu bits", static_cast<unsigned long>(depthFormat.dwZBufferBitDepth),
-                   static_cast<unsigned long>(depthFormat.dwStencilBitDepth));
     if (!steps.ok()) {
       display.m_started = false;
       return false;
@@ -263,7 +261,15 @@ bool CGFXD3DDevice::ChooseDepthFormat(const DisplayMode& mode, DDPIXELFORMAT& fo
     result = display.m_direct3D->EnumZBufferFormats(device->deviceGuid, AcceptDepthFormat, &format);
     renderStates.m_stencilBitDepth = format.dwStencilBitDepth;
   }
-  return SUCCEEDED(result) && format.dwSize == sizeof(DDPIXELFORMAT);
+  if (!CallSucceeded(result, "IDirect3D7::EnumZBufferFormats")) return false;
+  if (format.dwSize != sizeof(DDPIXELFORMAT)) {
+    GFX_LOG_ERROR("the 3D device offers no depth format of 16 bits or more%s",
+                  device->caps.dwStencilCaps != 0 ? " with stencil" : "");
+    return false;
+  }
+  GFX_LOG_INFO("depth format: %lu bits, stencil %lu bits", static_cast<unsigned long>(format.dwZBufferBitDepth),
+               static_cast<unsigned long>(format.dwStencilBitDepth));
+  return true;
 }
 
 HRESULT CGFXD3DDevice::Build3DDevice(const DDPIXELFORMAT& depthFormat) {

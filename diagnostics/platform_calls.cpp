@@ -48,8 +48,9 @@ void Write(LogLevel level, HRESULT result, const char* call, const std::source_l
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
     name = code;
   }
-  WriteLogLine(level, "platform call %s%s%s in %.*s (%.*s:%u): %s", call, call[0] ? " " : "",
-               failed ? "failed" : "made",
+  // A step names no call: the function and line say which it was.
+  WriteLogLine(level, "%s%s %s in %.*s (%.*s:%u): %s", call[0] ? "platform call " : "step", call,
+               failed ? "failed" : "succeeded",
                static_cast<int>(function.size()), function.data(), static_cast<int>(file.size()), file.data(),
                static_cast<unsigned>(where.line()), name);
 }

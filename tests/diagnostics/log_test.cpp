@@ -202,7 +202,7 @@ const Lines kFormatDroppedLine = {"GetTextureFormats info: texture format droppe
                                   "alpha wider than 4 bits"};
 const Lines kStartCallLine = {"StartDevice trace: call StartDevice(640x480x32)"};
 const Lines kStartAnswerLine = {"StartDevice trace: StartDevice answers true"};
-const Lines kCreateSurfaceFailure = {"StartDevice error: platform call failed in CGFXD3DDevice::CreatePresentationSurfaces",
+const Lines kCreateSurfaceFailure = {"StartDevice error: step failed in CGFXD3DDevice::CreatePresentationSurfaces",
                                      "(device/startup.cpp:", "): DDERR_OUTOFVIDEOMEMORY"};
 const Lines kStartAnswersFalse = {"StartDevice error: StartDevice answers false after a failed platform call"};
 const Lines kFlipFailure = {"Present error: platform call IDirectDrawSurface7::Flip failed in",
@@ -217,10 +217,10 @@ const LevelCase kLevelCases[] = {
     {"start-up", "info", {kAdapterLine, kChosenDeviceLine, kModesLine, kAdapterModesLine, kDepthLine, kStartedLine, kFormatTakenLine,
                           kFormatDroppedLine}, {{" trace: "}, {" error: "}}},
     {"start-up", "trace", {kAdapterLine, kStartCallLine,
-                           {"StartDevice trace: platform call made in CGFXD3DDevice::CreatePresentationSurfaces "
+                           {"StartDevice trace: step succeeded in CGFXD3DDevice::CreatePresentationSurfaces "
                             "(device/startup.cpp:", "): DD_OK"},
                            kDepthLine, kStartedLine, kStartAnswerLine,
-                           {"GetTextureFormats trace: platform call IDirect3DDevice7::EnumTextureFormats made in "
+                           {"GetTextureFormats trace: platform call IDirect3DDevice7::EnumTextureFormats succeeded in "
                             "CGFXD3DDevice::GetTextureFormats (resources/texture_formats.cpp:", "): D3D_OK"}},
      {{" error: "}}},
     {"failed start-up", "error", {kCreateSurfaceFailure, kStartAnswersFalse}, {{" info: "}, {" trace: "}}},
