@@ -497,6 +497,58 @@ void KeyedBlits(Check& check, HWND window) {
                DDERR_INVALIDRECT);
 }
 
+void SixteenBitFills(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDirectDraw()) return;
+  IDirectDrawSurface7* surface = scene.MakeSurface(kSystemPlain, 0, 8, 8, Rgb565());
+  if (surface == nullptr) return;
+  DDBLTFX fx = Fill(0xF81F);
+  check.Result("fill", surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+  check.Equal("16-bit pixel (7,7)", ReadPixel16(surface, 7, 7), 0xF81F);
+  RECT rect{2, 2, 4, 4};
+  fx = Fill(0x07E0);
+  check.Result("fill rect", surface->Blt(&rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+  check.Equal("inside (3,3)", ReadPixel16(surface, 3, 3), 0x07E0);
+  check.Equal("outside (4,4)", ReadPixel16(surface, 4, 4), 0xF81F);
+}
+
+void TextureFormats(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDirectDraw()) return;
+  struct Row {
+    const char* name;
+    DWORD bits, red, green, blue, alpha;
+  };
+  static const Row kRows[] = {{"R5G6B5", 16, 0xF800, 0x07E0, 0x001F, 0},
+                              {"A1R5G5B5", 16, 0x7C00, 0x03E0, 0x001F, 0x8000},
+                              {"A4R4G4B4", 16, 0x0F00, 0x00F0, 0x000F, 0xF000},
+                              {"A8R8G8B8", 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000}};
+  for (const Row& row : kRows) {
+    DDPIXELFORMAT format{};
+    format.dwSize = sizeof format;
+    format.dwFlags = DDPF_RGB | (row.alpha ? DDPF_ALPHAPIXELS : 0);
+    format.dwRGBBitCount = row.bits;
+    format.dwRBitMask = row.red;
+    format.dwGBitMask = row.green;
+    format.dwBBitMask = row.blue;
+    format.dwRGBAlphaBitMask = row.alpha;
+    IDirectDrawSurface7* texture = scene.MakeTexture(8, 4, format);
+    if (texture == nullptr) {
+      check.Fail(Format("%s: not made", row.name));
+      continue;
+    }
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    if (!check.Result(row.name, texture->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK)) continue;
+    check.True(Format("%s pitch", row.name).c_str(), desc.lPitch >= static_cast<LONG>(8 * row.bits / 8));
+    check.Equal(Format("%s alpha mask", row.name).c_str(), desc.ddpfPixelFormat.dwRGBAlphaBitMask, row.alpha);
+    check.Equal(Format("%s green mask", row.name).c_str(), desc.ddpfPixelFormat.dwGBitMask, row.green);
+    check.True(Format("%s caps", row.name).c_str(), (desc.ddsCaps.dwCaps & DDSCAPS_TEXTURE) != 0 &&
+                                                        (desc.ddsCaps.dwCaps2 & DDSCAPS2_TEXTUREMANAGE) != 0);
+    texture->Unlock(nullptr);
+  }
+}
+
 }  // namespace
 
 void AddDirectDrawCases(std::vector<Case>& cases) {
@@ -521,6 +573,8 @@ void AddDirectDrawCases(std::vector<Case>& cases) {
                                 {"blit.depth_fill", DepthFill},
                                 {"blit.copies_and_stretches", CopyBlits},
                                 {"blit.colour_keys", KeyedBlits},
+                                {"blit.16_bit_fills", SixteenBitFills},
+                                {"surface.texture_formats", TextureFormats},
                             });
 }
 
