@@ -228,6 +228,26 @@ void TextureBinding(Check& check, HWND window) {
   check.True("unbound again", got == nullptr);
 }
 
+void NullArguments(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDevice()) return;
+  IDirect3DDevice7* device = scene.device;
+  check.Result("GetRenderState(null)", device->GetRenderState(D3DRENDERSTATE_ZENABLE, nullptr), DDERR_INVALIDPARAMS);
+  check.Result("GetTransform(null)", device->GetTransform(D3DTRANSFORMSTATE_WORLD, nullptr), DDERR_INVALIDPARAMS);
+  check.Result("GetViewport(null)", device->GetViewport(nullptr), DDERR_INVALIDPARAMS);
+  check.Result("SetMaterial(null)", device->SetMaterial(nullptr), DDERR_INVALIDPARAMS);
+  check.Result("SetLight(null)", device->SetLight(0, nullptr), DDERR_INVALIDPARAMS);
+  check.Result("GetTexture(null)", device->GetTexture(0, nullptr), DDERR_INVALIDPARAMS);
+  check.Result("GetTextureStageState(null)", device->GetTextureStageState(0, D3DTSS_COLOROP, nullptr),
+               DDERR_INVALIDPARAMS);
+  check.Result("GetDirect3D(null)", device->GetDirect3D(nullptr), DDERR_INVALIDPARAMS);
+  check.Result("GetRenderTarget(null)", device->GetRenderTarget(nullptr), DDERR_INVALIDPARAMS);
+  check.Result("EnumTextureFormats(null)", device->EnumTextureFormats(nullptr, nullptr), DDERR_INVALIDPARAMS);
+  IDirect3DVertexBuffer7* buffer = scene.MakeVertexBuffer(kColourFvf, 4);
+  if (buffer == nullptr) return;
+  check.Result("GetVertexBufferDesc(null)", buffer->GetVertexBufferDesc(nullptr), DDERR_INVALIDPARAMS);
+}
+
 // ---- Vertex buffers -----------------------------------------------------
 
 void VertexBufferDescription(Check& check, HWND window) {
@@ -587,6 +607,7 @@ void AddDirect3DCases(std::vector<Case>& cases) {
                                 {"device.transforms_and_viewport", TransformsAndViewport},
                                 {"device.materials_and_lights", MaterialsAndLights},
                                 {"device.texture_binding", TextureBinding},
+                                {"device.null_arguments", NullArguments},
                                 {"vb.description_and_lock", VertexBufferDescription},
                                 {"vb.lock_flags_keep_contents", VertexBufferLockFlags},
                                 {"process.transform_to_screen", ProcessTransformsToScreen},

@@ -497,6 +497,20 @@ void KeyedBlits(Check& check, HWND window) {
                DDERR_INVALIDRECT);
 }
 
+void SurfaceNullArguments(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDirectDraw()) return;
+  IDirectDrawSurface7* surface = scene.MakeSurface(kSystemPlain, 0, 8, 8, Xrgb8888());
+  if (surface == nullptr) return;
+  check.Result("GetSurfaceDesc(null)", surface->GetSurfaceDesc(nullptr), DDERR_INVALIDPARAMS);
+  DDSURFACEDESC2 unsized{};
+  check.Result("GetSurfaceDesc(size 0)", surface->GetSurfaceDesc(&unsized), DDERR_INVALIDPARAMS);
+  check.Result("GetPixelFormat(null)", surface->GetPixelFormat(nullptr), DDERR_INVALIDPARAMS);
+  check.Result("GetCaps(null)", surface->GetCaps(nullptr), DDERR_INVALIDPARAMS);
+  check.Result("GetColorKey(null)", surface->GetColorKey(DDCKEY_SRCBLT, nullptr), DDERR_INVALIDPARAMS);
+  check.Result("GetDC(null)", surface->GetDC(nullptr), DDERR_INVALIDPARAMS);
+}
+
 void SixteenBitFills(Check& check, HWND window) {
   Scene scene(check, window);
   if (!scene.OpenDirectDraw()) return;
@@ -574,6 +588,7 @@ void AddDirectDrawCases(std::vector<Case>& cases) {
                                 {"blit.copies_and_stretches", CopyBlits},
                                 {"blit.colour_keys", KeyedBlits},
                                 {"blit.16_bit_fills", SixteenBitFills},
+                                {"surface.null_arguments", SurfaceNullArguments},
                                 {"surface.texture_formats", TextureFormats},
                             });
 }
