@@ -497,6 +497,67 @@ void KeyedBlits(Check& check, HWND window) {
                DDERR_INVALIDRECT);
 }
 
+void ShrinkAndOverlap(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDirectDraw()) return;
+  IDirectDrawSurface7* source = scene.MakeSurface(kSystemPlain, 0, 8, 8, Xrgb8888());
+  IDirectDrawSurface7* dest = scene.MakeSurface(kSystemPlain, 0, 8, 8, Xrgb8888());
+  if (source == nullptr || dest == nullptr) return;
+  std::vector<uint32_t> pixels;
+  for (uint32_t i = 0; i < 64; ++i) pixels.push_back(i * 0x040404);
+  FillPixels32(source, pixels);
+  FillPixels32(dest, {0});
+  // 8x8 into 4x4: point sampling picks every other pixel, from the first.
+  RECT small{0, 0, 4, 4};
+  check.Result("shrink", dest->Blt(&small, source, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+  check.Colour("shrunk (1,1) is source (2,2)", ReadPixel32(dest, 1, 1), 18 * 0x040404, 0);
+  check.Colour("shrunk (3,0) is source (6,0)", ReadPixel32(dest, 3, 0), 6 * 0x040404, 0);
+  // A surface onto itself, overlapping: the copy reads the source as it was.
+  RECT from{0, 0, 6, 6}, to{2, 2, 8, 8};
+  check.Result("overlapping copy", source->Blt(&to, source, &from, DDBLT_WAIT, nullptr), DD_OK);
+  check.Colour("moved (2,2) is old (0,0)", ReadPixel32(source, 2, 2), 0, 0);
+  check.Colour("moved (7,7) is old (5,5)", ReadPixel32(source, 7, 7), 45 * 0x040404, 0);
+  check.Colour("outside (1,1) unchanged", ReadPixel32(source, 1, 1), 9 * 0x040404, 0);
+}
+
+void DefaultPixelFormat(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDirectDraw()) return;
+  DDSURFACEDESC2 mode{};
+  mode.dwSize = sizeof mode;
+  scene.directDraw->GetDisplayMode(&mode);
+  DDSURFACEDESC2 desc{};
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+  desc.dwWidth = 8;
+  desc.dwHeight = 8;
+  desc.ddsCaps.dwCaps = kSystemPlain;
+  IDirectDrawSurface7* surface = nullptr;
+  if (!check.Result("CreateSurface without a format", scene.directDraw->CreateSurface(&desc, &surface, nullptr), DD_OK))
+    return;
+  scene.Keep(surface);
+  DDSURFACEDESC2 made{};
+  made.dwSize = sizeof made;
+  surface->GetSurfaceDesc(&made);
+  check.Equal("the display's bits", made.ddpfPixelFormat.dwRGBBitCount, mode.ddpfPixelFormat.dwRGBBitCount);
+  check.Equal("the display's red mask", made.ddpfPixelFormat.dwRBitMask, mode.ddpfPixelFormat.dwRBitMask);
+  check.True("DDSD_PIXELFORMAT described", (made.dwFlags & DDSD_PIXELFORMAT) != 0);
+  IDirectDrawSurface7* sixteen = scene.MakeSurface(kSystemPlain, 0, 8, 8, Rgb565());
+  if (sixteen == nullptr) return;
+  DDSURFACEDESC2 whole{}, part{};
+  whole.dwSize = part.dwSize = sizeof whole;
+  if (!check.Result("Lock 16-bit", sixteen->Lock(nullptr, &whole, DDLOCK_WAIT, nullptr), DD_OK)) return;
+  const BYTE* base = static_cast<const BYTE*>(whole.lpSurface);
+  const LONG pitch = whole.lPitch;
+  sixteen->Unlock(nullptr);
+  check.True("16-bit pitch holds a row", pitch >= 16);
+  RECT rect{3, 5, 6, 7};
+  if (check.Result("Lock 16-bit rect", sixteen->Lock(&rect, &part, DDLOCK_WAIT, nullptr), DD_OK)) {
+    check.True("16-bit rect's first pixel", part.lpSurface == base + 5 * pitch + 3 * 2);
+    sixteen->Unlock(&rect);
+  }
+}
+
 void SurfaceNullArguments(Check& check, HWND window) {
   Scene scene(check, window);
   if (!scene.OpenDirectDraw()) return;
@@ -589,6 +650,8 @@ void AddDirectDrawCases(std::vector<Case>& cases) {
                                 {"blit.colour_keys", KeyedBlits},
                                 {"blit.16_bit_fills", SixteenBitFills},
                                 {"surface.null_arguments", SurfaceNullArguments},
+                                {"blit.shrink_and_overlap", ShrinkAndOverlap},
+                                {"surface.default_format_and_16_bit_locks", DefaultPixelFormat},
                                 {"surface.texture_formats", TextureFormats},
                             });
 }
