@@ -240,6 +240,33 @@ void AmbientAndDirectional(Check& check, HWND window) {
   check.Colour("half red diffuse and quarter green ambient", scene.Pixel(32, 32), 0x804000, 2);
 }
 
+void VertexBlending(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDevice()) return;
+  D3DDEVICEDESC7 caps{};
+  scene.device->GetCaps(&caps);
+  if (!check.True("two blend matrices", caps.wMaxVertexBlendMatrices >= 2)) return;
+  D3DMATRIX shift = Identity();
+  shift._41 = 1.0f;
+  scene.device->SetTransform(D3DTRANSFORMSTATE_WORLD1, &shift);
+  check.Result("VERTEXBLEND", scene.device->SetRenderState(D3DRENDERSTATE_VERTEXBLEND, D3DVBLEND_1WEIGHT), D3D_OK);
+  struct BlendVertex {
+    float x, y, z, beta;
+    DWORD diffuse;
+  };
+  // Half of WORLD, half of WORLD1: x moves by 0.5, onto pixels 32..48.
+  BlendVertex quad[4] = {{-0.5f, 1, 0.5f, 0.5f, 0xFFFFFFFF}, {0, 1, 0.5f, 0.5f, 0xFFFFFFFF},
+                         {-0.5f, -1, 0.5f, 0.5f, 0xFFFFFFFF}, {0, -1, 0.5f, 0.5f, 0xFFFFFFFF}};
+  scene.ClearTarget(0xFF000000);
+  scene.device->BeginScene();
+  check.Result("draw", scene.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZB1 | D3DFVF_DIFFUSE, quad, 4, 0),
+               D3D_OK);
+  scene.device->EndScene();
+  check.Colour("blended (40,32)", scene.Pixel(40, 32), 0xFFFFFF, 0);
+  check.Colour("where WORLD alone would draw (20,32)", scene.Pixel(20, 32), 0x000000, 0);
+  check.Colour("where WORLD1 alone would draw (56,32)", scene.Pixel(56, 32), 0x000000, 0);
+}
+
 // ---- Fog ----------------------------------------------------------------
 
 void SetFog(Scene& scene, DWORD tableMode, DWORD vertexMode, float start, float end, float density = 1.0f) {
@@ -725,6 +752,7 @@ void AddDrawingCases(std::vector<Case>& cases) {
                                 {"light.world_matrices", LightingWorldMatrices},
                                 {"light.donotlight_ignored", DoNotLightIgnored},
                                 {"light.ambient_and_directional", AmbientAndDirectional},
+                                {"draw.vertex_blending", VertexBlending},
                                 {"fog.model_geometry", FogOfModelGeometry},
                                 {"fog.screen_geometry", FogOfScreenGeometry},
                                 {"stage0.no_texture_alpha", StageWithoutTexture},
