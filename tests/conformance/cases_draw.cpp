@@ -295,6 +295,7 @@ void FogOfModelGeometry(Check& check, HWND window) {
     bool flipDepth;  // a projection of z' = -z, so negative eye depths stay in view
     float kept;
     int tolerance;
+    bool range = false;  // RANGEFOGENABLE: the eye distance instead of the depth
   };
   static const Row kRows[] = {
       {"vertex linear", D3DFOG_NONE, D3DFOG_LINEAR, 0.0f, 1.0f, 1.0f, 0.5f, false, 0.5f, 3},
@@ -305,6 +306,8 @@ void FogOfModelGeometry(Check& check, HWND window) {
       {"table exp", D3DFOG_EXP, D3DFOG_NONE, 0.0f, 1.0f, 1.0f, 0.5f, false, 0.60653f, 3},
       {"table exp2", D3DFOG_EXP2, D3DFOG_NONE, 0.0f, 1.0f, 1.0f, 0.5f, false, 0.77880f, 3},
       {"table linear over vertex linear", D3DFOG_LINEAR, D3DFOG_LINEAR, 0.0f, 1.0f, 1.0f, 0.25f, false, 0.75f, 3},
+      // Every corner is sqrt(1 + 1 + 0.25) = 1.5 from the eye.
+      {"vertex linear by range", D3DFOG_NONE, D3DFOG_LINEAR, 0.0f, 2.0f, 1.0f, 0.5f, false, 0.25f, 3, true},
   };
   for (const Row& row : kRows) {
     Scene scene(check, window);
@@ -315,6 +318,7 @@ void FogOfModelGeometry(Check& check, HWND window) {
       scene.device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &flip);
     }
     SetFog(scene, row.table, row.vertex, row.start, row.end, row.density);
+    scene.device->SetRenderState(D3DRENDERSTATE_RANGEFOGENABLE, row.range ? TRUE : FALSE);
     scene.ClearTarget(0xFF000000);
     scene.device->BeginScene();
     check.Result(row.name, DrawModelStrip(scene, kColourFvf, ColourQuad(-1, -1, 1, 1, row.z, 0xFFFF0000)), D3D_OK);
