@@ -139,6 +139,69 @@ void PaletteEntries(Check& check, HWND window) {
     check.Result("SetPalette on an RGB surface", rgb->SetPalette(palette), DDERR_INVALIDPIXELFORMAT);
 }
 
+void PaletteIndexedSurface(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDirectDraw()) return;
+  DDPIXELFORMAT indexed{};
+  indexed.dwSize = sizeof indexed;
+  indexed.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
+  indexed.dwRGBBitCount = 8;
+  IDirectDrawSurface7* surface = scene.MakeSurface(kSystemPlain, 0, 8, 8, indexed);
+  if (surface == nullptr) return;
+  IDirectDrawPalette* attached = nullptr;
+  check.Result("GetPalette before", surface->GetPalette(&attached), DDERR_NOPALETTEATTACHED);
+  PALETTEENTRY entries[256]{};
+  IDirectDrawPalette* palette = nullptr;
+  if (!check.Result("CreatePalette",
+                    scene.directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette, nullptr), DD_OK))
+    return;
+  scene.Keep(palette);
+  check.Result("SetPalette", surface->SetPalette(palette), DD_OK);
+  if (check.Result("GetPalette", surface->GetPalette(&attached), DD_OK)) {
+    check.True("the palette", attached == palette);
+    attached->Release();
+  }
+  check.Result("SetPalette(null) detaches", surface->SetPalette(nullptr), DD_OK);
+  check.Result("GetPalette after", surface->GetPalette(&attached), DDERR_NOPALETTEATTACHED);
+}
+
+void ExclusiveModeAndFlips(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDirectDraw()) return;
+  DDSURFACEDESC2 mode{};
+  mode.dwSize = sizeof mode;
+  scene.directDraw->GetDisplayMode(&mode);
+  check.Result("SetDisplayMode without exclusive mode",
+               scene.directDraw->SetDisplayMode(mode.dwWidth, mode.dwHeight, 32, 0, 0), DD_OK);
+  if (!check.Result("exclusive full screen",
+                    scene.directDraw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK))
+    return;
+  check.Result("SetDisplayMode", scene.directDraw->SetDisplayMode(mode.dwWidth, mode.dwHeight, 32, 0, 0), DD_OK);
+  DDSURFACEDESC2 desc{};
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+  desc.dwBackBufferCount = 1;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+  IDirectDrawSurface7* front = nullptr;
+  if (check.Result("CreateSurface(flip chain)", scene.directDraw->CreateSurface(&desc, &front, nullptr), DD_OK)) {
+    DDSCAPS2 caps{};
+    caps.dwCaps = DDSCAPS_BACKBUFFER;
+    IDirectDrawSurface7* back = nullptr;
+    if (check.Result("GetAttachedSurface(back buffer)", front->GetAttachedSurface(&caps, &back), DD_OK)) {
+      DDBLTFX fx{};
+      fx.dwSize = sizeof fx;
+      fx.dwFillColor = 0x00336699;
+      back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+      check.Result("Flip", front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+      check.Colour("the front shows what the back held", ReadPixel32(front, 5, 5), 0x336699, 0);
+      back->Release();
+    }
+    front->Release();
+  }
+  check.Result("RestoreDisplayMode", scene.directDraw->RestoreDisplayMode(), DD_OK);
+  check.Result("normal again", scene.directDraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+}
+
 void OffscreenDescription(Check& check, HWND window) {
   Scene scene(check, window);
   if (!scene.OpenDirectDraw()) return;
@@ -635,6 +698,8 @@ void AddDirectDrawCases(std::vector<Case>& cases) {
                                 {"ddraw.query_interface", QueryInterfaces},
                                 {"ddraw.clipper_and_primary", ClipperWindow},
                                 {"ddraw.palette_entries", PaletteEntries},
+                                {"ddraw.palette_indexed_surface", PaletteIndexedSurface},
+                                {"ddraw.exclusive_mode_and_flips", ExclusiveModeAndFlips},
                                 {"surface.offscreen_description", OffscreenDescription},
                                 {"surface.create_refusals", CreateSurfaceRefusals},
                                 {"surface.mipmap_chains", MipmapChains},
