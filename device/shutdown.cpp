@@ -43,7 +43,7 @@ void CGFXD3DDevice::ReleaseDisplayResources() {
 // listed vertex buffers stay listed; start-up makes them again.
 void CGFXD3DDevice::ReleaseStartupObjects() {
   for (VertexBufferRecord* record = vertexBuffers.m_vertexBufferList; record != nullptr; record = record->next)
-    ReleaseField(record->buffer);
+    ReleaseKeepingCopy(record);
   DetachDepthBuffer();
   LeaveFullScreen();
   FreeBackBufferTexture();
@@ -58,7 +58,7 @@ void CGFXD3DDevice::EvictAndReleaseVertexBuffers() {
   display.m_direct3D->EvictManagedTextures();
   if (!vertexBuffers.m_hardwareTransform) return;
   for (VertexBufferRecord* record = vertexBuffers.m_vertexBufferList; record != nullptr; record = record->next)
-    ReleaseField(record->buffer);
+    ReleaseKeepingCopy(record);
 }
 
 void CGFXD3DDevice::DetachDepthBuffer() {
