@@ -185,12 +185,13 @@ bool copy_frame(const TextureDesc& locked, FrameCopy& out) {
 }
 
 uint32 largest_difference(const FrameCopy& a, const FrameCopy& b, const FrameRegion* region) {
-  if (a.width != b.width || a.height != b.height) return 255;
-  const FrameRegion whole{"", 0, 0, a.width, a.height};
+  const uint32 width = a.width < b.width ? a.width : b.width;
+  const uint32 height = a.height < b.height ? a.height : b.height;
+  const FrameRegion whole{"", 0, 0, width, height};
   const FrameRegion& r = region != nullptr ? *region : whole;
   uint32 largest = 0;
-  for (uint32 y = r.top; y < r.bottom && y < a.height; ++y) {
-    for (uint32 x = r.left; x < r.right && x < a.width; ++x) {
+  for (uint32 y = r.top; y < r.bottom && y < height; ++y) {
+    for (uint32 x = r.left; x < r.right && x < width; ++x) {
       const uint32 pa = a.rgb[y * a.width + x], pb = b.rgb[y * b.width + x];
       for (uint32 shift = 0; shift <= 16; shift += 8) {
         const uint32 difference = distance((pa >> shift) & 0xFF, (pb >> shift) & 0xFF);

@@ -67,6 +67,6 @@ struct FrameRegion {
 };
 
 // The largest difference of one channel between the two frames inside the
-// region (the whole of both frames when region is null); frames of
-// different sizes differ by 255.
+// region (the whole frame when region is null), over the part both frames
+// have: a window can come back from full screen with another size.
 uint32 largest_difference(const FrameCopy& a, const FrameCopy& b, const FrameRegion* region = nullptr);

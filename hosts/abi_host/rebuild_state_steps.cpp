@@ -291,6 +291,25 @@ void check_frames_agree(Report& report, const char* after, const FrameCopy& show
                Line().text(after).text(", the whole frame: largest channel difference ").unsigned_number(whole));
 }
 
+// The camera and every state of the scene, as the engine sets them; true
+// when every setter answered true.
+bool set_scene_states(CGFXDevice* device, const Scene& scene) {
+  const float origin[3] = {0, 0, 0};
+  bool set = device->SetCamera(origin, 0, 0, 0, kZoom);
+  set = device->SetMatrix(nullptr, kWorldTarget) && set;
+  set = device->SetAlphaBlendEnabled(1) && set;
+  set = device->SetBlendMode(0) && set;
+  set = device->SetZWriteEnabled(0) && set;
+  set = device->SetAlphaTestEnabled(1) && set;
+  set = device->SetAlphaFunction(4, 0.5f) && set;
+  set = device->SetTextureAddressMode(1) && set;
+  set = device->SetTextureFilter(1) && set;
+  set = device->SetAmbientColor(kAmbient[0], kAmbient[1], kAmbient[2]) && set;
+  set = device->SelectMaterial(scene.material) && set;
+  if (scene.fog) set = device->SetFogEnabled(1) && device->SetFogParameters(&kFog) && set;
+  return set;
+}
+
 bool make_scene(Session& session, Scene& scene) {
   Report& report = session.report;
   CGFXDevice* device = session.device;
@@ -322,20 +341,15 @@ bool make_scene(Session& session, Scene& scene) {
   scene.light = device->CreateLight(&kLight, 1);
   report.check(scene.light != nullptr, Line().text("a point light at the camera, enabled ").pointer(scene.light));
   scene.material = device->CreateMaterial(&kMaterial);
-  report.check(scene.material != nullptr && device->SelectMaterial(scene.material),
-               Line().text("a grey material with a magenta ambient part, selected ").pointer(scene.material));
+  report.check(scene.material != nullptr,
+               Line().text("a grey material with a magenta ambient part ").pointer(scene.material));
   scene.fog = device->IsFogSupported();
   if (!scene.fog) report.note(Line().text("the 3D device has no table fog: the fog triangle shows nothing"));
 
-  const float origin[3] = {0, 0, 0};
-  const bool set = device->SetCamera(origin, 0, 0, 0, kZoom) && device->SetMatrix(nullptr, kWorldTarget) &&
-                   device->SetAlphaBlendEnabled(1) && device->SetBlendMode(0) && device->SetZWriteEnabled(0) &&
-                   device->SetAlphaTestEnabled(1) && device->SetAlphaFunction(4, 0.5f) &&
-                   device->SetTextureAddressMode(1) && device->SetTextureFilter(1) &&
-                   device->SetAmbientColor(kAmbient[0], kAmbient[1], kAmbient[2]) &&
-                   (!scene.fog || (device->SetFogEnabled(1) && device->SetFogParameters(&kFog)));
+  const bool set = set_scene_states(device, scene);
   report.check(set, Line().text("camera at the origin; alpha blending on, z writes off, alpha test above 0.5, "
-                                "mirrored texture, linear filter, ambient light, fog: every setter answers true"));
+                                "mirrored texture, linear filter, ambient light, the material selected, fog: every "
+                                "setter answers true"));
   return scene.texture != nullptr && scene.light != nullptr && scene.material != nullptr && set;
 }
 
@@ -415,6 +429,15 @@ bool states_through_rebuild_and_switch(Session& session) {
                                          .text(yes_no(toFull))
                                          .text(", back to the window ")
                                          .text(yes_no(toWindow)));
+    // A switch puts most caches back as start-up leaves them: the engine sets
+    // its states again, and the camera for the window's size now.
+    const RECT now = client_area_on_screen(session.window);
+    scene.width = static_cast<uint32>(now.right - now.left);
+    scene.height = static_cast<uint32>(now.bottom - now.top);
+    const bool setAgain = set_scene_states(device, scene);
+    Line again = Line().text("the states set again (every setter answers true: ").text(yes_no(setAgain));
+    report.note(
+        again.text("), the client area now ").unsigned_number(scene.width).text("x").unsigned_number(scene.height));
     if (draw_scene(session, scene, gOther))
       check_frames_agree(report, "after full screen and back", gShown, gOther, scene.fog);
   }
