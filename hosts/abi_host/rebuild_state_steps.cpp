@@ -310,6 +310,48 @@ bool set_scene_states(CGFXDevice* device, const Scene& scene) {
   return set;
 }
 
+bool near(float a, float b) { return a - b < 0.002f && b - a < 0.002f; }
+
+// As the engine goes on after a switch: a state is set again only where its
+// getter answers another value than the engine's (the engine never sets a
+// state it believes in force), and the camera when the window's size
+// changed. Answers how many setters it called.
+uint32 set_states_the_getters_lack(CGFXDevice* device, const Scene& scene, bool sizeChanged) {
+  uint32 calls = 0;
+  const auto set = [&](bool needed, auto call) {
+    if (!needed) return;
+    call();
+    ++calls;
+  };
+  const float origin[3] = {0, 0, 0};
+  set(sizeChanged, [&] { device->SetCamera(origin, 0, 0, 0, kZoom); });
+  set(!device->IsAlphaBlendEnabled(), [&] { device->SetAlphaBlendEnabled(1); });
+  set(device->GetBlendMode() != 0, [&] { device->SetBlendMode(0); });
+  set(device->IsZWriteEnabled(), [&] { device->SetZWriteEnabled(0); });
+  set(!device->IsAlphaTestEnabled(), [&] { device->SetAlphaTestEnabled(1); });
+  int32 function = 0;
+  float reference = 0;
+  device->GetAlphaFunction(&function, &reference);
+  set(function != 4 || !near(reference, 0.5f), [&] { device->SetAlphaFunction(4, 0.5f); });
+  set(device->GetTextureAddressMode() != 1, [&] { device->SetTextureAddressMode(1); });
+  set(device->GetTextureFilter() != 1, [&] { device->SetTextureFilter(1); });
+  set(!device->IsAmbientEnabled(), [&] { device->SetAmbientEnabled(1); });
+  float ambient[3] = {0, 0, 0};
+  device->GetAmbientColor(ambient);
+  set(!near(ambient[0], kAmbient[0]) || !near(ambient[1], kAmbient[1]) || !near(ambient[2], kAmbient[2]),
+      [&] { device->SetAmbientColor(kAmbient[0], kAmbient[1], kAmbient[2]); });
+  set(device->GetSelectedMaterial() != scene.material, [&] { device->SelectMaterial(scene.material); });
+  if (scene.fog) {
+    set(!device->IsFogEnabled(), [&] { device->SetFogEnabled(1); });
+    FogParameters fog{};
+    device->GetFogParameters(&fog);
+    set(!near(fog.start, kFog.start) || !near(fog.end, kFog.end) || !near(fog.red, kFog.red) ||
+            !near(fog.green, kFog.green) || !near(fog.blue, kFog.blue),
+        [&] { device->SetFogParameters(&kFog); });
+  }
+  return calls;
+}
+
 bool make_scene(Session& session, Scene& scene) {
   Report& report = session.report;
   CGFXDevice* device = session.device;
@@ -429,15 +471,20 @@ bool states_through_rebuild_and_switch(Session& session) {
                                          .text(yes_no(toFull))
                                          .text(", back to the window ")
                                          .text(yes_no(toWindow)));
-    // A switch puts most caches back as start-up leaves them: the engine sets
-    // its states again, and the camera for the window's size now.
+    // A switch puts most caches back as start-up leaves them and keeps a
+    // few: the engine sets again what its getters say is not in force, and
+    // the camera for the window's size now.
     const RECT now = client_area_on_screen(session.window);
+    const uint32 shownWidth = scene.width, shownHeight = scene.height;
     scene.width = static_cast<uint32>(now.right - now.left);
     scene.height = static_cast<uint32>(now.bottom - now.top);
-    const bool setAgain = set_scene_states(device, scene);
-    Line again = Line().text("the states set again (every setter answers true: ").text(yes_no(setAgain));
-    report.note(
-        again.text("), the client area now ").unsigned_number(scene.width).text("x").unsigned_number(scene.height));
+    const uint32 calls =
+        set_states_the_getters_lack(device, scene, scene.width != shownWidth || scene.height != shownHeight);
+    Line again = Line().text("states whose getters answer otherwise set again: ").unsigned_number(calls);
+    report.note(again.text(" setters; the client area now ")
+                    .unsigned_number(scene.width)
+                    .text("x")
+                    .unsigned_number(scene.height));
     if (draw_scene(session, scene, gOther))
       check_frames_agree(report, "after full screen and back", gShown, gOther, scene.fog);
   }
