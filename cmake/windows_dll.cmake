@@ -12,6 +12,7 @@ set_target_properties(gfxd3d7 PROPERTIES
   IMPORT_PREFIX "")
 target_include_directories(gfxd3d7 PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(gfxd3d7 PRIVATE -Wall -Wextra)
+target_compile_definitions(gfxd3d7 PRIVATE GFXD3D7_VERSION_TEXT="${PROJECT_VERSION}")
 # The C++ runtime and libgcc go inside the DLL: beside the engine there is no
 # mingw runtime to load.
 target_link_options(gfxd3d7 PRIVATE -static -static-libgcc -static-libstdc++)
