@@ -24,6 +24,7 @@ inline constexpr uint32_t kMemoryChunk = ChunkType("MEMW");       // bytes writt
 inline constexpr uint32_t kSurfaceChunk = ChunkType("SURF");      // a surface read back after GDI drawing
 inline constexpr uint32_t kPaletteChunk = ChunkType("PALT");      // a texture's colour table
 inline constexpr uint32_t kWindowSizeChunk = ChunkType("WSIZ");   // a window's client size
+inline constexpr uint32_t kSurfacesLostChunk = ChunkType("LOST"); // the device's surfaces were found lost
 inline constexpr uint32_t kEndChunk = ChunkType("END ");          // the capture ended cleanly
 
 // Tags of the values of a call.

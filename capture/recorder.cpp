@@ -172,6 +172,16 @@ void Recorder::RecordSurface(TextureRecord* record) {
   writer_.Chunk(kSurfaceChunk, chunk.bytes());
 }
 
+// The back buffer stands for the device's surfaces: a loss takes them all.
+void Recorder::RecordSurfacesLost() {
+  if (inner_ == nullptr) return;
+  const TextureRecord* backBuffer = inner_->GetBackBufferTexture();
+  const bool lost = backBuffer != nullptr && backBuffer->surface != nullptr &&
+                    backBuffer->surface->IsLost() == DDERR_SURFACELOST;
+  if (lost && !lostRecorded_) writer_.Chunk(kSurfacesLostChunk, {});
+  lostRecorded_ = lost;
+}
+
 void Recorder::EndFrame() {
   ++frame_;
   if (frame_ > settings_.lastFrame)

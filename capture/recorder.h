@@ -53,6 +53,11 @@ constexpr bool ReadsWindowSize(int slot) {
   return slot == 1 || slot == 3 || slot == 7 || (slot >= 10 && slot <= 13) || slot == 15 || slot == 16 ||
          slot == 17 || slot == 20;
 }
+// Slots where a loss of the device's surfaces (another program took the
+// display) shows in the answers: the loss is recorded before them.
+constexpr bool FindsLostSurfaces(int slot) {
+  return slot == kPresentRectSlot || slot == kPresentSlot || slot == 20 || slot == 49;
+}
 // Draws: left out of a capture before its first frame.
 constexpr bool IsDraw(int slot) {
   return slot == kDrawIndexedVertexBufferSlot || slot == kDrawIndexedVerticesSlot || slot == kTestQuadSlot;
@@ -74,6 +79,7 @@ class Recorder {
     if constexpr (Index == kRecreateWindowSurfacesSlot || Index == kSetWindowSlot || Index == kSwitchModeSlot)
       currentWindow_ = std::get<0>(all);
     if constexpr (ReadsWindowSize(Index)) RecordWindowSize(currentWindow_);
+    if constexpr (FindsLostSurfaces(Index)) RecordSurfacesLost();
     if constexpr (Index == kUnlockTextureSlot) RecordUnlock(HandleKind::Texture, std::get<0>(all));
     if constexpr (Index == kUnlockVertexBufferSlot) RecordUnlock(HandleKind::VertexBuffer, std::get<0>(all));
     if constexpr (Index == kUpdateTexturePaletteSlot) RecordPalette(std::get<0>(all));
@@ -118,6 +124,7 @@ class Recorder {
   void RecordUnlock(HandleKind kind, const void* record);
   void RecordPalette(const TextureRecord* record);
   void RecordSurface(TextureRecord* record);
+  void RecordSurfacesLost();
   void EndFrame();
   void Finish();
 
@@ -251,6 +258,7 @@ class Recorder {
   ByteSink call_;
   uint32_t frame_ = 0;
   HWND currentWindow_ = nullptr;
+  bool lostRecorded_ = false;
   std::array<std::unordered_map<const void*, uint32_t>, kHandleKindCount> ids_;
   std::array<uint32_t, kHandleKindCount> nextId_{};
   std::unordered_map<uint32_t, WindowSize> windowSizes_;

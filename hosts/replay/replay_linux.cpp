@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "hosts/replay/replay_run.h"
+#include "hosts/replay/software_host.h"
 #include "platform/soft/control.h"
 
 int main(int argc, char** argv) {
@@ -15,9 +16,5 @@ int main(int argc, char** argv) {
   soft::SetRenderThreads(static_cast<unsigned>(line.threads));
 
   const replay::ReplayModule module{&CrearDevice, &DestruirDevice, &NumeroDispositivos, &DescripcionDispositivo};
-  replay::ReplayHost host;
-  host.createWindow = [](int width, int height) { return soft::CreateTestWindow(width, height, 100, 100); };
-  host.resizeWindow = [](HWND window, int width, int height) { soft::ResizeTestWindow(window, width, height); };
-  host.destroyWindow = [](HWND window) { soft::DestroyTestWindow(window); };
-  return replay::RunReplay(line, module, host);
+  return replay::RunReplay(line, module, replay::SoftwarePlatformHost());
 }

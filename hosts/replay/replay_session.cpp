@@ -19,6 +19,9 @@ using capture::ValueTag;
 
 namespace {
 
+constexpr int kCreateMaterialSlot = 81;
+constexpr int kCreateLightSlot = 92;
+
 uint64_t LockKey(HandleKind kind, uint32_t id) { return uint64_t{static_cast<uint8_t>(kind)} << 32 | id; }
 
 std::string Hex(const capture::ByteRange& bytes) {
@@ -141,7 +144,14 @@ void InvokeSlot(ReplaySession& session, const capture::Call& call, Callee callee
           session.Differ(name + " answered null, recorded record " + std::to_string(recorded.word));
         else if (recorded.word != 0 && known != nullptr && known != static_cast<const void*>(answer))
           session.Differ(name + " answered another record than record " + std::to_string(recorded.word));
-        if (recorded.word != 0 && answer != nullptr) session.Bind(kind, recorded.word, const_cast<void*>(static_cast<const void*>(answer)));
+        if (recorded.word != 0 && answer != nullptr) {
+          session.Bind(kind, recorded.word, const_cast<void*>(static_cast<const void*>(answer)));
+          if constexpr (Index == capture::kCreateImageSurfaceSlot || Index == capture::kCreateTextureSlot ||
+                        Index == capture::kCreateVertexBufferWithDataSlot ||
+                        Index == capture::kCreateEmptyVertexBufferSlot || Index == kCreateMaterialSlot ||
+                        Index == kCreateLightSlot)
+            session.Made(kind, recorded.word);
+        }
       } else {
         if ((answer == nullptr) != (recorded.tag == ValueTag::Null)) {
           session.Differ(name + " answered " + AnswerText(answer) + ", recorded " +
@@ -178,6 +188,11 @@ void InvokeSlot(ReplaySession& session, const capture::Call& call, Callee callee
         }
       }
     }
+    if constexpr (Index == capture::kDestroyTextureSlot) session.Destroyed(HandleKind::Texture, call.arguments[0].word);
+    if constexpr (Index == capture::kDestroyVertexBufferSlot)
+      session.Destroyed(HandleKind::VertexBuffer, call.arguments[0].word);
+    if constexpr (Index == capture::kDestroyMaterialSlot) session.Destroyed(HandleKind::Material, call.arguments[0].word);
+    if constexpr (Index == capture::kDestroyLightSlot) session.Destroyed(HandleKind::Light, call.arguments[0].word);
     // What the device wrote through the call's output pointers.
     for (uint8_t i = 0; i < call.outputCount; ++i) {
       const capture::CallOutput& output = call.outputs[i];
@@ -242,8 +257,24 @@ uint32_t Widen(uint32_t pixel, uint32_t mask) {
 ReplaySession::ReplaySession(const ReplayModule& module, const ReplayHost& host, const ReplayOptions& options)
     : module_(module), host_(host), options_(options) {}
 
+void ReplaySession::Destroyed(HandleKind kind, uint32_t id) {
+  auto& made = made_[static_cast<uint8_t>(kind)];
+  made.erase(std::remove(made.begin(), made.end(), id), made.end());
+  records_[static_cast<uint8_t>(kind)].erase(id);
+}
+
 ReplaySession::~ReplaySession() {
   if (device_ != nullptr) {
+    // Newest first, as an engine tears down.
+    const auto each = [&](HandleKind kind, auto destroy) {
+      auto& made = made_[static_cast<uint8_t>(kind)];
+      for (auto id = made.rbegin(); id != made.rend(); ++id) destroy(RecordFor(kind, *id));
+      made.clear();
+    };
+    each(HandleKind::Texture, [&](void* r) { device_->DestroyTexture(static_cast<TextureRecord*>(r)); });
+    each(HandleKind::VertexBuffer, [&](void* r) { device_->DestroyVertexBuffer(static_cast<VertexBufferRecord*>(r)); });
+    each(HandleKind::Material, [&](void* r) { device_->DestroyMaterial(static_cast<MaterialRecord*>(r)); });
+    each(HandleKind::Light, [&](void* r) { device_->DestroyLight(static_cast<LightRecord*>(r)); });
     device_->Shutdown();
     module_.destruirDevice(&device_);
   }
@@ -423,6 +454,7 @@ void ReplaySession::ReplayCall(const capture::Call& call) {
     counts_.index = frame_;
     if (InRange() && options_.onFrameCounts) options_.onFrameCounts(counts_);
     counts_ = FrameCounts{};
+    if (options_.afterPresent) options_.afterPresent(*this);
     ++frame_;
     ++result_.framesPresented;
     if (host_.betweenFrames) host_.betweenFrames();
@@ -456,6 +488,11 @@ ReplayResult ReplaySession::Run(capture::CaptureReader& reader) {
       capture::WindowSizeRecord size;
       if (!reader.ReadWindowSize(chunk, size)) break;
       ApplyWindowSize(size);
+    } else if (chunk.type == capture::kSurfacesLostChunk) {
+      if (host_.loseSurfaces)
+        host_.loseSurfaces();
+      else
+        Differ("the capture's surfaces were lost here; this platform cannot lose them");
     } else if (chunk.type == capture::kAdaptersChunk) {
       capture::AdapterAnswers adapters;
       if (!reader.ReadAdapters(chunk, adapters)) break;

@@ -34,6 +34,9 @@ struct ReplayHost {
   std::function<void(HWND, int width, int height)> resizeWindow;
   std::function<void(HWND)> destroyWindow;
   std::function<void()> betweenFrames;
+  // Loses every surface, as another program taking the display does; null
+  // where the platform cannot.
+  std::function<void()> loseSurfaces;
 };
 
 // A presented frame as 0x00RRGGBB pixels, read from the back buffer just
@@ -54,6 +57,8 @@ struct FrameCounts {
   uint64_t textureUploads = 0;
 };
 
+class ReplaySession;
+
 struct ReplayOptions {
   int firstFrame = 0;
   int lastFrame = INT32_MAX;
@@ -62,6 +67,8 @@ struct ReplayOptions {
   // Called for each frame read back, in order.
   std::function<void(const ReplayFrame&)> onFrame;
   std::function<void(const FrameCounts&)> onFrameCounts;
+  // Called after each presentation has been replayed.
+  std::function<void(ReplaySession&)> afterPresent;
 };
 
 struct ReplayResult {
@@ -89,6 +96,10 @@ class ReplaySession {
   void Differ(const std::string& what);
   void OpenLock(capture::HandleKind kind, uint32_t id, uint8_t* bits, int64_t pitch, uint32_t rows, uint32_t rowBytes);
   void DestroyDevice();
+  // Records the engine made and has not destroyed: a capture that ends
+  // early leaves them, and the replay destroys them before its shutdown.
+  void Made(capture::HandleKind kind, uint32_t id) { made_[static_cast<uint8_t>(kind)].push_back(id); }
+  void Destroyed(capture::HandleKind kind, uint32_t id);
   const capture::Call* currentCall() const { return current_; }
 
  private:
@@ -116,6 +127,7 @@ class ReplaySession {
   std::array<std::unordered_map<uint32_t, void*>, capture::kHandleKindCount> records_;
   std::unordered_map<uint32_t, HWND> windows_;
   std::unordered_map<uint64_t, Lock> locks_;  // by kind and id
+  std::array<std::vector<uint32_t>, capture::kHandleKindCount> made_;
   const capture::Call* current_ = nullptr;
   ReplayResult result_;
   FrameCounts counts_;
