@@ -6,7 +6,10 @@
 
 #include <functional>
 
+#include <cstring>
+
 #include "forwarding/forwarding_device.h"
+#include "platform/soft/ddraw/surface.h"
 #include "hosts/demo/test_quad_slot.h"
 #include "tests/capture/capture_fixture.h"
 
@@ -120,14 +123,17 @@ const LifeCase kLifeCases[] = {
        device.EndFrame();
        HDC dc = device.GetSurfaceDC(back);
        ASSERT_NE(dc, nullptr);
-       // What GDI would draw, put on the surface behind the device's back.
-       DDBLTFX fill{};
-       fill.dwSize = sizeof fill;
-       fill.dwFillColor = 0x00FF8000;
-       RECT box{10, 10, 60, 40};
-       back->surface->Blt(&box, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fill);
+       // What GDI would draw: a box written into the surface's memory
+       // behind the device's back.
+       soft::PixelMemory& memory = *soft::Surface::From(back->surface)->memory();
+       for (int y = 10; y < 40; ++y)
+         for (int x = 10; x < 60; ++x) {
+           const uint32_t orange = 0x00FF8000;
+           std::memcpy(&memory.bytes[y * memory.pitch + x * 4], &orange, 4);
+         }
        EXPECT_EQ(device.ReleaseSurfaceDC(back, dc), DD_OK);
        Present(device);
+       EXPECT_EQ(shownFrames.back().At(20, 20), 0xFF8000u) << "the drawing shows";
      }},
 };
 
