@@ -71,6 +71,8 @@ class Argument {
     }
   }
   T get() const { return value_; }
+  // Bytes the pointer reaches in this run: what the capture held.
+  uint32_t length() const { return outputLength_; }
 
   // What the device wrote, in the portable form the capture holds.
   std::vector<uint8_t> Written() const {
@@ -110,6 +112,34 @@ class Argument {
   uint32_t outputLength_ = 0;
 };
 
+template <int Index, std::size_t K, typename Values>
+bool ArrayFits(const Values& values, uint32_t length) {
+  if constexpr (capture::IsArrayArgument(Index, K)) {
+    if (std::get<K>(values) == nullptr) return true;
+    if constexpr (Index == capture::kCreateVertexBufferWithDataSlot) {
+      // The description may claim more vertices than the data holds.
+      const VertexBufferDesc* desc = std::get<0>(values);
+      if (desc != nullptr && uint64_t{desc->vertexCount} * VertexSize(desc->vertexFormat) > length) return false;
+      return true;
+    } else if constexpr (Index == capture::kDrawIndexedVerticesSlot && K == 2) {
+      return uint64_t{std::get<3>(values)} * VertexSize(std::get<1>(values)) <= length;
+    } else if constexpr (Index == capture::kDrawIndexedVerticesSlot && K == 4) {
+      return uint64_t{std::get<5>(values)} * 2 <= length;
+    } else if constexpr (Index == capture::kDrawIndexedVertexBufferSlot) {
+      return uint64_t{std::get<3>(values)} * 2 <= length;
+    } else if constexpr (Index == capture::kProjectPointsSlot) {
+      const int32_t count = std::get<4>(values);
+      const int32_t stride = std::get<K == 0 ? 1 : 3>(values);
+      if (count <= 0) return true;
+      if (stride < 0) return false;
+      return (uint64_t(count) - 1) * uint32_t(stride) + (K == 0 ? 12 : 16) <= length;
+    } else {
+      return capture::ArrayExtent<Index, K>(values) <= length;
+    }
+  }
+  return true;
+}
+
 template <typename Answer>
 std::string AnswerText(const Answer& answer) {
   if constexpr (std::is_same_v<Answer, bool>) return answer ? "true" : "false";
@@ -126,6 +156,15 @@ void InvokeSlot(ReplaySession& session, const capture::Call& call, Callee callee
     return;
   } else {
     const std::string name = forwarding::kSlotNames[Index];
+    // An array shorter than the other arguments say would be read or
+    // written past its end: such a call is not made.
+    const auto values = std::make_tuple(std::get<K>(arguments).get()...);
+    bool fits = true;
+    ((fits = fits && ArrayFits<Index, K>(values, std::get<K>(arguments).length())), ...);
+    if (!fits) {
+      session.Differ(name + " not called: an array argument is shorter than its other arguments say");
+      return;
+    }
     const Value& recorded = call.answer;
     if constexpr (std::is_void_v<Answer>) {
       callee(std::get<K>(arguments).get()...);
