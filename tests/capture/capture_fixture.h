@@ -27,6 +27,11 @@ class CaptureTest : public ModuleTest {
   // CrearDevice; every frame as read back before its presentation.
   std::vector<CapturedFrame> RunDemo(int frames, int width = 320, int height = 240);
 
+  // A short life at 32x24: an 8x8 texture uploaded twice (whole, then as
+  // runs), a palette, a vertex buffer written, a textured triangle, two
+  // frames. Its capture is a few kilobytes.
+  void RunSmallSession();
+
   // Replays bytes on the software platform; frames collects every frame.
   replay::ReplayResult Replay(std::vector<uint8_t> bytes, std::vector<replay::ReplayFrame>* frames = nullptr,
                               replay::ReplayOptions options = {});

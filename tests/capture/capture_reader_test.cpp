@@ -119,18 +119,21 @@ TEST_F(CaptureTest, ACaptureCutShortReplaysUpToItsLastWholeChunk) {
 // error, a cut or the end, and nothing else.
 TEST_F(CaptureTest, EveryTruncationAndFlippedByteIsReadWithoutHarm) {
   CaptureNextDevice();
-  RunDemo(1, 32, 24);
+  RunSmallSession();
   const std::vector<uint8_t> good = CaptureBytes();
   ASSERT_GT(good.size(), 100u);
+  const replay::ReplayResult replayed = Replay(good);
+  EXPECT_TRUE(replayed.ok) << replayed.error;
+  EXPECT_TRUE(replayed.differences.empty()) << test::Listed(replayed.differences);
   std::size_t errors = 0, cuts = 0;
-  for (std::size_t size = 0; size < good.size(); size += 7) {
+  for (std::size_t size = 0; size < good.size(); ++size) {
     const capture::CaptureSummary summary = capture::CheckCapture(std::vector<uint8_t>(good.begin(), good.begin() + size));
     EXPECT_FALSE(summary.reachedEnd) << "a file cut at " << size << " bytes has no end chunk";
     errors += summary.error.has_value();
     cuts += summary.cutShort.has_value();
   }
   EXPECT_GT(cuts, 0u);
-  for (std::size_t at = 0; at < good.size(); at += 3) {
+  for (std::size_t at = 0; at < good.size(); ++at) {
     std::vector<uint8_t> bytes = good;
     bytes[at] ^= 0xA5;
     const capture::CaptureSummary summary = capture::CheckCapture(std::move(bytes));
