@@ -39,7 +39,7 @@ std::vector<uint8_t> CaptureTest::CaptureBytes() const {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-std::vector<CapturedFrame> CaptureTest::RunDemo(int frames, int width, int height) {
+std::vector<CapturedFrame> CaptureTest::RunDemo(int frames, int width, int height, bool paletteTexture) {
   std::vector<CapturedFrame> shown;
   HWND window = soft::CreateTestWindow(width, height, 100, 100);
   CGFXDevice* device = CrearDevice(0);
@@ -50,7 +50,7 @@ std::vector<CapturedFrame> CaptureTest::RunDemo(int frames, int width, int heigh
   const DisplayMode mode{32, 0, 0, 0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0};
   EXPECT_TRUE(device->StartDevice(&mode));
   {
-    DemoScene scene(*device, true);
+    DemoScene scene(*device, paletteTexture);
     std::string reason;
     EXPECT_TRUE(scene.Create(width, height, reason)) << reason;
     for (int frame = 0; frame < frames; ++frame) {

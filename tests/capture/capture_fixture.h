@@ -25,7 +25,7 @@ class CaptureTest : public ModuleTest {
 
   // The demo scene for frames frames in a window of width x height, through
   // CrearDevice; every frame as read back before its presentation.
-  std::vector<CapturedFrame> RunDemo(int frames, int width = 320, int height = 240);
+  std::vector<CapturedFrame> RunDemo(int frames, int width = 320, int height = 240, bool paletteTexture = true);
 
   // A short life at 32x24: an 8x8 texture uploaded twice (whole, then as
   // runs), a palette, a vertex buffer written, a textured triangle, two

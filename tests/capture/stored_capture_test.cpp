@@ -1,7 +1,8 @@
 // The stored capture of the demo scene (three frames at 320x240, made with
 //   GFXD3D7_CAPTURE=tests/capture/data/demo_320x240_3_frames.gfxcap \
-//     build/linux/hosts/demo/gfx_demo --size 320x240 --frames 3
-// ) still reads and replays: every answer as recorded, and each frame as the
+//     build/linux/hosts/demo/gfx_demo --size 320x240 --frames 3 --no-palette-texture
+// ; Wine's Direct3D offers no palette format, so the quad that needs one is
+// left out) still reads and replays: every answer as recorded, and each frame as the
 // demo draws it today by the demo parity rule (99% of pixels within 16).
 // The Wine suite replays the same file through the DLL.
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST_F(CaptureTest, TheStoredDemoCaptureReplaysToTheDemosFrames) {
   EXPECT_TRUE(result.differences.empty()) << test::Listed(result.differences);
   ASSERT_EQ(replayed.size(), 3u);
 
-  const std::vector<CapturedFrame> drawn = RunDemo(3, 320, 240);
+  const std::vector<CapturedFrame> drawn = RunDemo(3, 320, 240, false);
   ASSERT_EQ(drawn.size(), 3u);
   for (std::size_t i = 0; i < drawn.size(); ++i) {
     const PngImage expected{drawn[i].width, drawn[i].height, drawn[i].pixels};

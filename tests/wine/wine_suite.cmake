@@ -38,3 +38,16 @@ set_tests_properties(wine_ddraw_probe PROPERTIES
   LABELS wine)
 
 include(${CMAKE_SOURCE_DIR}/tests/wine/wine_demo.cmake)
+
+# Capture across platforms: the Windows demo captured under Wine and
+# replayed on the software platform, the stored Linux capture replayed
+# through the DLL under Wine (tests/wine/README.md).
+add_test(NAME wine_capture_replay
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/run_wine_capture.sh $<TARGET_FILE:gfx_demo> $<TARGET_FILE:gfx_replay>
+          $<TARGET_FILE:gfxd3d7> ${CMAKE_SOURCE_DIR}/tests/capture/data/demo_320x240_3_frames.gfxcap
+          ${GFX_LINUX_BUILD_DIR} ${CMAKE_BINARY_DIR}/wine_capture)
+set_tests_properties(wine_capture_replay PROPERTIES
+  ENVIRONMENT "GFX_MINGW_CXX=${CMAKE_CXX_COMPILER}"
+  SKIP_RETURN_CODE 77
+  TIMEOUT 600
+  LABELS wine)
