@@ -38,6 +38,10 @@ PAIRS = [
      "BM_UnlockVertexBufferUpload/65536", "BM_Reference_MemcpyOfTheSameBytes/65536", "throughput", 0.8, ">="),
     ("UnlockVertexBuffer upload of 1 MiB", "pipeline_bench",
      "BM_UnlockVertexBufferUpload/1048576", "BM_Reference_MemcpyOfTheSameBytes/1048576", "throughput", 0.8, ">="),
+    ("demo frame at 640x480, capture on (against off), one render thread", "capture_bench",
+     "BM_DemoFrame_CaptureOn/1", "BM_DemoFrame_CaptureOff/1", "time", 1.15, "<="),
+    ("demo frame at 640x480, capture on (against off), a render thread per core", "capture_bench",
+     "BM_DemoFrame_CaptureOn/0", "BM_DemoFrame_CaptureOff/0", "time", 1.15, "<="),
 ]
 
 FIGURES_ONLY = ["device_bench", "render_bench"]

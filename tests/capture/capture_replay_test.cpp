@@ -137,6 +137,8 @@ const LifeCase kLifeCases[] = {
      }},
 };
 
+void PrintTo(const LifeCase& life, std::ostream* out) { *out << life.name; }
+
 class CaptureLifeTest : public CaptureTest, public ::testing::WithParamInterface<LifeCase> {};
 
 TEST_P(CaptureLifeTest, ReplaysWithTheSameAnswersAndFrames) {
