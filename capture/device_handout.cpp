@@ -23,12 +23,22 @@ CGFXDevice* DeviceForEngine(CGFXDevice* device, int32_t adapterIndex, AdapterCou
   if (device == nullptr) return nullptr;
   const std::optional<CaptureSettings> settings = ReadCaptureSettings();
   if (!settings) return device;
-  RecordingDevice* recording = RecordingDevice::Create(device, *settings, kPlatform);
+  // Capture is a help for finding faults: when it cannot be set up, the
+  // engine gets the device as if it were off.
+  RecordingDevice* recording = nullptr;
+  try {
+    recording = RecordingDevice::Create(device, *settings, kPlatform);
+  } catch (...) {
+    return device;
+  }
   if (recording == nullptr) return device;
-  const int32_t count = adapterCount();
-  std::vector<const char*> descriptions;
-  for (int32_t i = 0; i < count; ++i) descriptions.push_back(adapterDescription(i));
-  recording->observer().Start(device, count, descriptions.data(), adapterIndex);
+  try {
+    const int32_t count = adapterCount();
+    std::vector<const char*> descriptions;
+    for (int32_t i = 0; i < count; ++i) descriptions.push_back(adapterDescription(i));
+    recording->observer().Start(device, count, descriptions.data(), adapterIndex);
+  } catch (...) {
+  }
   return recording;
 }
 
