@@ -43,12 +43,20 @@ Call& Call::Arg(std::string_view name, std::string value) {
   return *this;
 }
 
+namespace {
+std::size_t failedCalls = 0;
+}  // namespace
+
+std::size_t FailedCallCount() { return failedCalls; }
+
 HRESULT Call::Return(HRESULT result) {
+  if (FAILED(result)) ++failedCalls;
   Finish(ResultText(result, FamilyOf(interface_, method_)));
   return result;
 }
 
 HRESULT Call::ReturnFault() {
+  ++failedCalls;
   if (answer_ == Answer::Bool) {
     Finish("FALSE (injected)");
     return FALSE;
