@@ -1,5 +1,5 @@
 // The stored capture of the demo scene (three frames at 320x240, made with
-//   GFXD3D7_CAPTURE=tests/capture/data/demo_320x240_3_frames.gfxcap \
+//   GFXD3D7_CAPTURE=tests/capture/data/demo_320x240_3_frames.gfxcap
 //     build/linux/hosts/demo/gfx_demo --size 320x240 --frames 3 --no-palette-texture
 // ; Wine's Direct3D offers no palette format, so the quad that needs one is
 // left out) still reads and replays: every answer as recorded, and each frame as the
