@@ -33,7 +33,8 @@ enum class ValueTag : uint8_t {
   Scalar = 1,   // u32: integers, booleans, enumerations, float bits
   Handle = 2,   // u8 handle kind, u32 id (0: null)
   Data = 3,     // u32 length, bytes: what a pointer points at, in its portable form
-  Output = 4,   // u32 length: a pointer the device writes to; the bytes follow the answer
+  Output = 4,   // u32 length, bytes: a pointer the device writes to, with what it held before the
+                // call; what the call wrote follows the answer
   None = 5,     // the answer of a slot that answers nothing
 };
 

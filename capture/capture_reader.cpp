@@ -131,7 +131,9 @@ bool ReadValue(Cursor& in, ValueShape shape, Value& value, const std::string& wh
     case ValueTag::Data:
       if (!in.U32(value.word, "a data length")) return false;
       return in.Bytes(value.word, value.bytes, "the data of a pointer");
-    case ValueTag::Output: return in.U32(value.word, "an output's length");
+    case ValueTag::Output:
+      if (!in.U32(value.word, "an output's length")) return false;
+      return in.Bytes(value.word, value.bytes, "an output's bytes before the call");
     case ValueTag::Null:
     case ValueTag::None: return true;
   }

@@ -30,8 +30,8 @@ struct ByteRange {
 struct Value {
   ValueTag tag = ValueTag::None;
   HandleKind kind = HandleKind::Texture;
-  uint32_t word = 0;   // the scalar, the handle's id, the length of an output
-  ByteRange bytes;     // the data
+  uint32_t word = 0;   // the scalar, the handle's id, the length of data or an output
+  ByteRange bytes;     // the data; an output's bytes before the call
 };
 
 struct CallOutput {

@@ -83,6 +83,7 @@ class Recorder {
     if constexpr (Index == kUnlockTextureSlot) RecordUnlock(HandleKind::Texture, std::get<0>(all));
     if constexpr (Index == kUnlockVertexBufferSlot) RecordUnlock(HandleKind::VertexBuffer, std::get<0>(all));
     if constexpr (Index == kUpdateTexturePaletteSlot) RecordPalette(std::get<0>(all));
+    SnapshotOutputs<Index>(all, std::index_sequence_for<Arguments...>{});
   }
 
   template <int Index, typename Answer, typename... Arguments>
@@ -154,11 +155,31 @@ class Recorder {
         PutPortable(*value);
       }
     } else {
+      // What the engine's buffer held before the call, for a replay to
+      // start from the same bytes where the device writes only some.
       call_.U8(static_cast<uint8_t>(ValueTag::Output));
+      call_.U32(static_cast<uint32_t>(outputsBefore_[K].size()));
+      call_.Raw(outputsBefore_[K].data(), outputsBefore_[K].size());
+    }
+  }
+
+  template <int Index, typename Arguments, std::size_t... K>
+  void SnapshotOutputs(const Arguments& all, std::index_sequence<K...>) {
+    (SnapshotOutput<Index, K>(std::get<K>(all), all), ...);
+  }
+
+  template <int Index, std::size_t K, typename T, typename Arguments>
+  void SnapshotOutput(T value, const Arguments& all) {
+    if constexpr (kIsOutputPointer<T>) {
+      std::vector<uint8_t>& bytes = outputsBefore_[K];
+      bytes.clear();
+      if (value == nullptr) return;
       if constexpr (IsArrayArgument(Index, K)) {
-        call_.U32(ArrayExtent<Index, K>(all));
+        const auto* from = reinterpret_cast<const uint8_t*>(value);
+        bytes.assign(from, from + ArrayExtent<Index, K>(all));
       } else {
-        call_.U32(PortableSize<std::remove_pointer_t<T>>());
+        bytes.resize(PortableSize<std::remove_pointer_t<T>>());
+        ToPortable(*value, bytes.data());
       }
     }
   }
@@ -256,6 +277,7 @@ class Recorder {
   CaptureWriter writer_;
   CGFXDevice* inner_ = nullptr;
   ByteSink call_;
+  std::array<std::vector<uint8_t>, kMaxArguments> outputsBefore_;
   uint32_t frame_ = 0;
   HWND currentWindow_ = nullptr;
   bool lostRecorded_ = false;

@@ -35,6 +35,16 @@ std::string Hex(const capture::ByteRange& bytes) {
   return text;
 }
 
+// Where two byte strings part, and what each holds from there.
+std::string Difference(const capture::ByteRange& replayed, const capture::ByteRange& recorded) {
+  uint32_t at = 0;
+  while (at < replayed.size && at < recorded.size && replayed.data[at] == recorded.data[at]) ++at;
+  const capture::ByteRange mine{replayed.data + at, replayed.size - at};
+  const capture::ByteRange theirs{recorded.data + at, recorded.size - at};
+  return "from byte " + std::to_string(at) + " " + Hex(mine) + " (" + std::to_string(replayed.size) +
+         " bytes), recorded " + Hex(theirs) + " (" + std::to_string(recorded.size) + " bytes)";
+}
+
 bool SameBytes(const capture::ByteRange& recorded, const std::vector<uint8_t>& replayed) {
   return recorded.size == replayed.size() && std::memcmp(recorded.data, replayed.data(), replayed.size()) == 0;
 }
@@ -56,9 +66,9 @@ class Argument {
       value_ = nullptr;
     } else {
       using Pointee = std::remove_cv_t<std::remove_pointer_t<T>>;
-      const uint32_t length = value.tag == ValueTag::Data ? value.bytes.size : value.word;
+      const uint32_t length = value.bytes.size;
       storage_.assign((std::max<std::size_t>(length, NativeSize()) + 7) / 8 + 1, 0);
-      if (value.tag == ValueTag::Data) {
+      {
         if constexpr (IsRecordType()) {
           if (length == capture::PortableSize<Pointee>())
             capture::FromPortable(value.bytes.data, *reinterpret_cast<Pointee*>(storage_.data()));
@@ -200,8 +210,8 @@ void InvokeSlot(ReplaySession& session, const capture::Call& call, Callee callee
           capture::PutAnswerData(sink, answer);
           const std::vector<uint8_t> data(sink.bytes().begin() + 4, sink.bytes().end());
           if (!SameBytes(recorded.bytes, data))
-            session.Differ(name + " answered data " + Hex(capture::ByteRange{data.data(), uint32_t(data.size())}) +
-                           ", recorded " + Hex(recorded.bytes));
+            session.Differ(name + " answered data " +
+                           Difference(capture::ByteRange{data.data(), uint32_t(data.size())}, recorded.bytes));
         }
       }
       // Locks this run holds, for the memory written in them.
@@ -238,8 +248,8 @@ void InvokeSlot(ReplaySession& session, const capture::Call& call, Callee callee
       std::vector<uint8_t> written;
       ((K == output.argument ? (written = std::get<K>(arguments).Written(), 0) : 0), ...);
       if (!SameBytes(output.bytes, written))
-        session.Differ(name + " wrote " + Hex(capture::ByteRange{written.data(), uint32_t(written.size())}) +
-                       " through argument " + std::to_string(output.argument) + ", recorded " + Hex(output.bytes));
+        session.Differ(name + " wrote through argument " + std::to_string(output.argument) + " " +
+                       Difference(capture::ByteRange{written.data(), uint32_t(written.size())}, output.bytes));
     }
   }
 }
