@@ -1,6 +1,7 @@
 #include "capture/capture_writer.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "capture/capture_format.h"
 #include "capture/library_version.h"
@@ -19,6 +20,9 @@ void ByteSink::Text(const char* text) {
 }
 
 bool CaptureWriter::Open(const std::string& path, const char* platform, uint32_t firstFrame, uint32_t lastFrame) {
+  std::error_code error;
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, error);
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) return false;
   ByteSink header;
