@@ -31,12 +31,14 @@ inline constexpr int kSwitchModeSlot = 13;
 inline constexpr int kPresentRectSlot = 15;
 inline constexpr int kPresentSlot = 16;
 inline constexpr int kReleaseSurfaceDCSlot = 19;
+inline constexpr int kCheckSurfacesLostSlot = 20;
 inline constexpr int kCreateImageSurfaceSlot = 22;
 inline constexpr int kDestroyTextureSlot = 24;
 inline constexpr int kLockAndDescribeTextureSlot = 26;
 inline constexpr int kLockTextureSlot = 27;
 inline constexpr int kUnlockTextureSlot = 28;
 inline constexpr int kUpdateTexturePaletteSlot = 30;
+inline constexpr int kBeginFrameSlot = 49;
 inline constexpr int kCreateTextureSlot = 60;
 inline constexpr int kLockTextureLevelSlot = 61;
 inline constexpr int kCreateEmptyVertexBufferSlot = 73;
@@ -56,7 +58,7 @@ constexpr bool ReadsWindowSize(int slot) {
 // Slots where a loss of the device's surfaces (another program took the
 // display) shows in the answers: the loss is recorded before them.
 constexpr bool FindsLostSurfaces(int slot) {
-  return slot == kPresentRectSlot || slot == kPresentSlot || slot == 20 || slot == 49;
+  return slot == kPresentRectSlot || slot == kPresentSlot || slot == kCheckSurfacesLostSlot || slot == kBeginFrameSlot;
 }
 // Draws: left out of a capture before its first frame.
 constexpr bool IsDraw(int slot) {
