@@ -67,7 +67,7 @@ std::vector<CapturedFrame> CaptureTest::RunDemo(int frames, int width, int heigh
   return shown;
 }
 
-void CaptureTest::RunSmallSession() {
+void CaptureTest::RunSmallSession(std::vector<soft::Frame>* shown) {
   HWND window = soft::CreateTestWindow(32, 24, 10, 10);
   CGFXDevice* device = CrearDevice(0);
   ASSERT_NE(device, nullptr);
@@ -121,6 +121,7 @@ void CaptureTest::RunSmallSession() {
     device->DrawIndexedVertexBuffer(static_cast<int32_t>(PrimitiveType::TriangleList), buffer, indices, 3, 0, 3, 0);
     device->EndFrame();
     device->Present();
+    if (shown != nullptr) shown->push_back(soft::ReadWindowFrame(window));
   }
   device->BindTexture(nullptr);
   device->DestroyVertexBuffer(buffer);

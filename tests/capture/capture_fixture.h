@@ -29,8 +29,9 @@ class CaptureTest : public ModuleTest {
 
   // A short life at 32x24: an 8x8 texture uploaded twice (whole, then as
   // runs), a palette, a vertex buffer written, a textured triangle, two
-  // frames. Its capture is a few kilobytes.
-  void RunSmallSession();
+  // frames. Its capture is a few kilobytes. shown, when given, collects
+  // the window after each presentation.
+  void RunSmallSession(std::vector<soft::Frame>* shown = nullptr);
 
   // Replays bytes on the software platform; frames collects every frame.
   replay::ReplayResult Replay(std::vector<uint8_t> bytes, std::vector<replay::ReplayFrame>* frames = nullptr,

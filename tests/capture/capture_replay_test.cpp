@@ -80,6 +80,25 @@ void Present(CGFXDevice& device) {
   shownFrames.push_back(soft::ReadWindowFrame(lifeWindow));
 }
 
+TEST_F(CaptureTest, MemoryWrittenInLocksReplaysToTheSamePixels) {
+  CaptureNextDevice();
+  std::vector<soft::Frame> shown;
+  RunSmallSession(&shown);
+  std::vector<soft::Frame> replayed;
+  replay::ReplayOptions options;
+  options.afterPresent = [&](replay::ReplaySession& session) {
+    replayed.push_back(soft::ReadWindowFrame(session.WindowFor(1)));
+  };
+  const replay::ReplayResult result = Replay(CaptureBytes(), nullptr, options);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_TRUE(result.differences.empty()) << test::Listed(result.differences);
+  ASSERT_EQ(replayed.size(), shown.size());
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    EXPECT_TRUE(replayed[i].pixels == shown[i].pixels) << "frame " << i;
+  // The texture's second upload changed its lower half: the frame shows it.
+  EXPECT_NE(shown[0].At(8, 16) & 0xFF, 0u);
+}
+
 // One frame of the test quad on a cleared back buffer.
 void DrawFrame(CGFXDevice& device) {
   device.BeginFrame();
