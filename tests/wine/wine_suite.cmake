@@ -48,6 +48,7 @@ set_tests_properties(wine_ddraw_probe PROPERTIES
   LABELS wine)
 
 include(${CMAKE_SOURCE_DIR}/tests/wine/wine_demo.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/conformance/wine_column.cmake)
 
 # Capture across platforms: the Windows demo captured under Wine and
 # replayed on the software platform, the stored Linux capture replayed
