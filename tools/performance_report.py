@@ -52,6 +52,10 @@ PAIRS = [
     ("write-only lock frame, 1 MiB, no overwrite", "pipeline_bench",
      "BM_LockVertexBufferWriteOnlyFrame/1048576/0", "BM_Reference_WriteOnlyLockOfTheBufferItself/1048576/0", "time",
      1.2, "<="),
+    ("demo frame at 640x480, capture on (against off), one render thread", "capture_bench",
+     "BM_DemoFrame_CaptureOn/1", "BM_DemoFrame_CaptureOff/1", "time", 1.15, "<="),
+    ("demo frame at 640x480, capture on (against off), a render thread per core", "capture_bench",
+     "BM_DemoFrame_CaptureOn/0", "BM_DemoFrame_CaptureOff/0", "time", 1.15, "<="),
 ]
 
 FIGURES_ONLY = ["device_bench", "render_bench"]

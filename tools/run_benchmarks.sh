@@ -4,5 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset linux >/dev/null
-cmake --build --preset linux -j "$(nproc)" --target device_bench mip_filter_bench pipeline_bench render_bench
+cmake --build --preset linux -j "$(nproc)" --target device_bench mip_filter_bench pipeline_bench render_bench capture_bench
 python3 tools/performance_report.py build/linux/bench "$@"
