@@ -29,8 +29,10 @@ PAIRS = [
     # table mode, the ambient colour): their figure is one platform call.
     ("SetFogParameters with fog on (one platform call)", "pipeline_bench",
      "BM_RedundantSetFogParameters_FogOn", "BM_Reference_EmptyVirtualCall", "time", None, ""),
-    ("SetAmbientColor (one platform call)", "pipeline_bench",
-     "BM_RedundantSetAmbientColor", "BM_Reference_EmptyVirtualCall", "time", None, ""),
+    ("SetAmbientColor (one platform call), trace not recorded", "pipeline_bench",
+     "BM_RedundantSetAmbientColor", "BM_Reference_EmptyVirtualCall", "time", 10.0, "<="),
+    ("SetAmbientColor (one platform call), trace recorded", "pipeline_bench",
+     "BM_RedundantSetAmbientColor_TraceRecorded", "BM_Reference_EmptyVirtualCall", "time", None, ""),
     ("DrawIndexedVertices, 100 triangles, rasterization off", "pipeline_bench",
      "BM_DrawIndexedVertices_100Triangles", "BM_Reference_DrawIndexedPrimitiveDirect_100Triangles", "time", 1.10,
      "<="),
