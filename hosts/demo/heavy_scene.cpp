@@ -138,7 +138,9 @@ bool HeavyScene::CreateTextures(std::string& reason) {
     textures_[t] = device_.CreateTexture(&desc, 0, 1);
     TextureDesc locked{};
     if (textures_[t] == nullptr || !device_.LockAndDescribeTexture(textures_[t], &locked)) {
-      reason = "no texture " + std::to_string(t);
+      char text[32];
+      std::snprintf(text, sizeof text, "no texture %d", t);
+      reason = text;
       return false;
     }
     for (uint32_t y = 0; y < locked.height; ++y) {
