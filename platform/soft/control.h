@@ -148,6 +148,17 @@ bool RasterizationEnabled();
 void SetRenderThreads(unsigned count);
 unsigned RenderThreads();
 
+// ---- Strict mode ----------------------------------------------------------
+
+// Off (the start), the platform answers as Windows' DirectDraw 7 and
+// Direct3D 7 do. On, it also refuses calls Windows accepts but a careful
+// program never makes, so that the library's tests catch them: draws outside
+// BeginScene/EndScene, draws of no vertices or from a null pointer, and
+// ProcessVertices into a buffer without D3DFVF_XYZRHW. The library's own
+// test fixtures switch it on; the conformance program leaves it off.
+void SetStrictMode(bool strict);
+bool StrictMode();
+
 // ---- Trace --------------------------------------------------------------
 
 // Every platform call appends one line:

@@ -452,10 +452,10 @@ TEST_F(SurfaceTest, DepthBufferIsAttachedOnceAndHeldByItsTarget) {
 
   EXPECT_EQ(target->DeleteAttachedSurface(0, depth), DD_OK);
   EXPECT_EQ(soft::ReferenceCount(depth), 1u);
-  EXPECT_EQ(target->DeleteAttachedSurface(0, depth), DDERR_SURFACENOTATTACHED);
+  EXPECT_EQ(target->DeleteAttachedSurface(0, depth), DDERR_CANNOTDETACHSURFACE);
   EXPECT_EQ(soft::TraceLines().back(),
             "IDirectDrawSurface7#1.DeleteAttachedSurface(flags=0, surface=IDirectDrawSurface7#2) -> "
-            "DDERR_SURFACENOTATTACHED");
+            "DDERR_CANNOTDETACHSURFACE");
 
   // A target released with its depth buffer attached releases it too.
   ASSERT_EQ(target->AddAttachedSurface(second), DD_OK);

@@ -38,3 +38,4 @@ set_tests_properties(wine_ddraw_probe PROPERTIES
   LABELS wine)
 
 include(${CMAKE_SOURCE_DIR}/tests/wine/wine_demo.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/conformance/wine_column.cmake)

@@ -2,16 +2,23 @@
 // vertex buffer forms, checked as Direct3D 7 checks them, recorded for tests
 // (DrawRecords of control.h) and handed to the renderer.
 //
+// As on Windows, a draw outside BeginScene and EndScene is drawn, and a draw
+// of no vertices or indices succeeds without reading its pointers, null or
+// not. In strict mode (control.h) both are refused, so that the library's
+// tests catch them: D3DERR_SCENE_NOT_IN_SCENE, and DDERR_INVALIDPARAMS for
+// a null pointer or nothing to draw.
+//
 // Refused, in this order, before anything of the draw is read or made:
-//  - a null vertex, index or buffer pointer, a buffer that is no vertex
-//    buffer, a primitive type that is none, flags that are no D3DDP_ flags:
-//    DDERR_INVALIDPARAMS;
+//  - a null vertex, index or buffer pointer where there is something to
+//    draw, a buffer that is no vertex buffer, a primitive type that is
+//    none, flags that are no D3DDP_ flags: DDERR_INVALIDPARAMS;
 //  - a vertex format Direct3D refuses: D3DERR_INVALIDVERTEXFORMAT;
 //  - more than D3DMAXNUMVERTICES vertices or D3DMAXNUMPRIMITIVES primitives,
 //    vertices past the end of the buffer, an index not below the vertex
 //    count: DDERR_INVALIDPARAMS;
 //  - a locked buffer: D3DERR_VERTEXBUFFERLOCKED;
-//  - a draw outside BeginScene and EndScene: D3DERR_SCENE_NOT_IN_SCENE;
+//  - in strict mode, a draw outside BeginScene and EndScene:
+//    D3DERR_SCENE_NOT_IN_SCENE;
 //  - a lost render target: DDERR_SURFACELOST.
 // Counts that do not make whole primitives are taken as Direct3D 7 takes
 // them: what is left over draws nothing (seven indices of a triangle list
@@ -90,6 +97,13 @@ HRESULT CheckIndices(const WORD* indices, DWORD indexCount, DWORD vertexCount) {
   return D3D_OK;
 }
 
+// A null pointer passes where the draw reads nothing through it, except in
+// strict mode; so does a draw of nothing at all.
+bool PointerRefused(const void* pointer, DWORD count) {
+  if (StrictMode()) return pointer == nullptr || count == 0;
+  return pointer == nullptr && count != 0;
+}
+
 void AddShapeArgs(Call& call, D3DPRIMITIVETYPE type, DWORD vertexCount) {
   call.Arg("type", [&] { return PrimitiveTypeText(type); }).Arg("vertices", [&] { return Decimal(vertexCount); });
 }
@@ -102,7 +116,7 @@ HRESULT Device3D::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertice
   AddShapeArgs(call, type, vertexCount);
   call.Arg("fvf", [&] { return FvfText(fvf); }).Arg("flags", [&] { return FlagsText(flags, DrawPrimitiveFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
-  if (vertices == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (PointerRefused(vertices, vertexCount)) return call.Return(DDERR_INVALIDPARAMS);
   DrawRecord draw = Describe("DrawPrimitive", type, fvf, vertexCount, 0, flags);
   HRESULT result = CheckShape(draw);
   if (SUCCEEDED(result)) result = CheckScene();
@@ -119,7 +133,8 @@ HRESULT Device3D::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID 
       .Arg("fvf", [&] { return FvfText(fvf); })
       .Arg("flags", [&] { return FlagsText(flags, DrawPrimitiveFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
-  if (vertices == nullptr || indices == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (PointerRefused(vertices, vertexCount) || PointerRefused(indices, indexCount))
+    return call.Return(DDERR_INVALIDPARAMS);
   DrawRecord draw = Describe("DrawIndexedPrimitive", type, fvf, vertexCount, indexCount, flags);
   HRESULT result = CheckShape(draw);
   if (SUCCEEDED(result)) result = CheckIndices(indices, indexCount, vertexCount);
@@ -161,7 +176,7 @@ HRESULT Device3D::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, LPDIRECT3DVERTEX
       .Arg("flags", [&] { return FlagsText(flags, DrawPrimitiveFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   VertexBuffer* source = VertexBuffer::From(buffer);
-  if (source == nullptr || indices == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (source == nullptr || PointerRefused(indices, indexCount)) return call.Return(DDERR_INVALIDPARAMS);
   DrawRecord draw = Describe("DrawIndexedPrimitiveVB", type, source->fvf(), vertexCount, indexCount, flags);
   draw.buffer = source->id();
   draw.startVertex = startVertex;
@@ -181,7 +196,7 @@ HRESULT Device3D::CheckSource(const VertexBuffer& source, DWORD startVertex, DWO
 }
 
 HRESULT Device3D::CheckScene() const {
-  if (!inScene_) return D3DERR_SCENE_NOT_IN_SCENE;
+  if (!inScene_ && StrictMode()) return D3DERR_SCENE_NOT_IN_SCENE;
   if (target_.IsLost()) return DDERR_SURFACELOST;
   return D3D_OK;
 }

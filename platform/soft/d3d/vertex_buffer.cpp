@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/soft/control.h"
 #include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/d3d/device3d.h"
@@ -61,8 +62,6 @@ HRESULT VertexBuffer::Lock(DWORD flags, LPVOID* data, LPDWORD size) {
   if (locked_) return call.Return(DDERR_SURFACEBUSY);
   if ((flags & DDLOCK_READONLY) != 0 && !TryAllocating([&] { readOnlyCopy_ = memory_; }))
     return call.Return(DDERR_OUTOFMEMORY);
-  if ((flags & DDLOCK_DISCARDCONTENTS) != 0 && (desc_.dwCaps & D3DVBCAPS_SYSTEMMEMORY) == 0)
-    std::fill(memory_.begin(), memory_.end(), kDiscardedByte);
   locked_ = true;
   lockFlags_ = flags;
   *data = memory_.data();
@@ -105,8 +104,10 @@ HRESULT VertexBuffer::Optimize(LPDIRECT3DDEVICE7 device, DWORD flags) {
   return call.Return(D3D_OK);
 }
 
-// This buffer is the destination: its format must carry screen positions
-// (D3DFVF_XYZRHW) and the source's must not. The renderer's vertex stage
+// This buffer is the destination. Its format carries screen positions
+// (D3DFVF_XYZRHW), or, as Windows accepts, plain positions that take the
+// screen x, y and z; in strict mode (control.h) only D3DFVF_XYZRHW. The
+// source's must not be pre-transformed. The renderer's vertex stage
 // does the work with the device's state (render/renderer.h says what each
 // operation writes); the device's lights, material, ambient light and
 // material sources light the vertices as the device's draws light them.
@@ -128,7 +129,8 @@ HRESULT VertexBuffer::ProcessVertices(DWORD operations, DWORD destIndex, DWORD c
   if ((operations & D3DVOP_TRANSFORM) == 0 || (operations & ~kVertexOperations) != 0 ||
       (flags & ~DWORD{D3DPV_DONOTCOPYDATA}) != 0)
     return call.Return(DDERR_INVALIDPARAMS);
-  if (!layout_.transformed() || from->layout_.transformed()) return call.Return(D3DERR_INVALIDVERTEXFORMAT);
+  if ((StrictMode() && !layout_.transformed()) || from->layout_.transformed())
+    return call.Return(D3DERR_INVALIDVERTEXFORMAT);
   // Clip codes need the room a buffer made with D3DVBCAPS_DONOTCLIP went without.
   if ((operations & D3DVOP_CLIP) != 0 && (desc_.dwCaps & D3DVBCAPS_DONOTCLIP) != 0)
     return call.Return(DDERR_INVALIDPARAMS);

@@ -476,7 +476,7 @@ HRESULT Surface::DeleteAttachedSurface(DWORD flags, IDirectDrawSurface7* attachm
     if (attachment == nullptr) return call.Return(DDERR_INVALIDPARAMS);
     auto found = std::find_if(attachments_.begin(), attachments_.end(),
                               [attachment](const Attachment& a) { return a.surface == attachment; });
-    if (found == attachments_.end()) return call.Return(DDERR_SURFACENOTATTACHED);
+    if (found == attachments_.end()) return call.Return(DDERR_CANNOTDETACHSURFACE);
     if (!found->holdsReference) return call.Return(DDERR_CANNOTDETACHSURFACE);
     detached.push_back(attachment);
   }

@@ -124,7 +124,8 @@ void Renderer::RunFrontEnd(const DrawInput& input, const VertexLayout& layout, c
   d.clipVertices.resize(count);
   d.outside.resize(count);
   d.screenVertices.resize(count);
-  const bool lightingAllowed = (input.flags & D3DDP_DONOTLIGHT) == 0;
+  // Direct3D 7 lights whatever D3DDP_DONOTLIGHT says.
+  const bool lightingAllowed = true;
   const DWORD chunk = std::max<DWORD>(kFrontEndChunk, count / (4 * threads) + 1);
   const std::size_t chunkCount = (count + chunk - 1) / chunk;
   RunChunks(chunkCount, threads, [&](std::size_t c) {
@@ -293,7 +294,8 @@ void Renderer::ProcessVertices(DeviceState& state, DWORD operations, const Verte
       position[2] = s.z;
       position[3] = s.rhw;
     }
-    std::memcpy(vertex, position, sizeof position);
+    // A destination without D3DFVF_XYZRHW takes the screen x, y and z alone.
+    std::memcpy(vertex, position, out.pretransformed ? sizeof position : 3 * sizeof(float));
     if (writeDiffuse) {
       const DWORD diffuse = pack(c.v[kDiffuseR], c.v[kDiffuseG], c.v[kDiffuseB], c.v[kDiffuseA]);
       std::memcpy(vertex + out.diffuseOffset, &diffuse, 4);

@@ -369,9 +369,12 @@ class Sampler {
   const Decoder d_;
 };
 
-void FillWhite(Span& span) {
-  for (int c = 0; c < 4; ++c)
+// A stage without a texture reads white, with the diffuse alpha as alpha,
+// as Direct3D 7 reads it.
+void FillWithoutTexture(Span& span) {
+  for (int c = 0; c < 3; ++c)
     for (int i = 0; i < span.count; ++i) span.texel[c][i] = 1.0f;
+  for (int i = 0; i < span.count; ++i) span.texel[3][i] = span.diffuse[3][i];
 }
 
 // rho^2 of each lane: the larger squared length of the texel-space
@@ -700,7 +703,7 @@ BoundTexture BindTexture(const TextureState& state, const TextureView* view) {
 
 void SampleSpan(const TextureState& s, const BoundTexture& t, Span& span) {
   if (t.view == nullptr) {
-    FillWhite(span);
+    FillWithoutTexture(span);
     return;
   }
   t.sample(s, t, span);
