@@ -9,6 +9,7 @@
 
 #include "device/device_state.h"
 #include "device/gfx_device.h"
+#include "pipeline/cached_states.h"
 #include "pipeline/pipeline_state.h"
 #include "platform/platform.h"
 #include "resources/resource_state.h"
@@ -242,6 +243,7 @@ class CGFXD3DDevice final : public CGFXDevice {
   void LeaveFullScreen();
   void FreeBackBufferTexture();
   void ResetMaterialAndAmbient();
+  void RestartLightIndices();
   void ReleaseProjectionBuffers();
   void ReleaseSurfacesAndDevice();
   void ReleaseDirectDraw();
@@ -267,9 +269,20 @@ class CGFXD3DDevice final : public CGFXDevice {
 
   HRESULT SendMaterial(const D3DMATERIAL7& material);
   HRESULT SendRenderState(D3DRENDERSTATETYPE state, DWORD value);
-  template <typename Cache, typename Value>
-  bool SendAndCache(D3DRENDERSTATETYPE state, DWORD sent, Cache& cache, Value value);
+  // The one cached setter, for the states whose rows carry setter rules.
+  bool SetCachedState(CachedState id, int32_t value);
+  HRESULT SendCachedState(const CachedStateRow& row, DWORD value);
+  // Sends what the caches say the state holds.
+  HRESULT SendCachedState(CachedState id);
+  // After the initial state of a new 3D device: every cached state it did
+  // not leave as the caches say, the selected material, the bound texture
+  // and the transforms.
+  HRESULT SendAsTheGetterAnswers(CachedState id);
+  void ResendCachedStates(StepSequence& steps);
+  void ReselectMaterial(StepSequence& steps);
+  void RebindTexture(StepSequence& steps);
   bool SetZBufferState(bool enabled);
+  void SendChangedFogParameters(const FogParameters& held, const FogParameters& wanted);
   bool DeviceHasCaps(DWORD devCaps);
   void ComputeFrustumPlanes(const float* position);
 

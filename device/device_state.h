@@ -33,7 +33,8 @@ struct DisplayState {
   bool m_started = false;
   bool m_antialiasHint = false;
   DisplayModeList m_displayModes;
-  // Five words each that the queries answer; never changed.
+  // Five words each that the queries answer; never changed. The engine's
+  // record kept them in this order, C before B.
   SurfaceInfo m_surfaceInfoA{};
   SurfaceInfo m_surfaceInfoC{};
   SurfaceInfo m_surfaceInfoB{};

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "device/surface_info.h"
 #include "device/adapter_records.h"
@@ -214,3 +215,6 @@ class CGFXDevice {
   CGFXDevice() = default;
   ~CGFXDevice() = default;
 };
+
+static_assert(sizeof(CGFXDevice) == sizeof(void*), "the interface holds only its table pointer");
+static_assert(!std::has_virtual_destructor_v<CGFXDevice>, "a compiler-made virtual destructor would take two slots");

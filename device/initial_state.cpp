@@ -1,6 +1,9 @@
 // The fixed state a new 3D device is put in before the engine draws: the
-// default render-state table, the cached states re-sent, texture stage 0,
-// the default material and, after a rebuild, the engine's lights.
+// default render-state table, texture stage 0, the default material, and
+// then everything the device caches that the table did not leave as the
+// caches say: the cached states, the transforms and, after a rebuild, the
+// selected material, the bound texture and the engine's lights.
+#include <cstring>
 #include <iterator>
 
 #include "device/d3d_device.h"
@@ -78,46 +81,100 @@ constexpr RenderStateValue kDefaultRenderStates[] = {
 };
 static_assert(std::size(kDefaultRenderStates) == 58);
 
-struct StageStateValue {
-  D3DTEXTURESTAGESTATETYPE state;
+// The steps after the table: fixed values and states sent from the caches,
+// in the order a new device gets them.
+struct InitialStep {
+  StateTarget target;
+  DWORD state;
   DWORD value;
+  bool fromCache;
+  CachedState cached;
 };
 
-// Stage 0 modulates the texture with the diffuse colour, in colour and alpha.
-constexpr StageStateValue kStageZeroSetup[] = {
-    {D3DTSS_COLOROP, D3DTOP_MODULATE}, {D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_DIFFUSE},
-    {D3DTSS_ALPHAOP, D3DTOP_MODULATE}, {D3DTSS_ALPHAARG1, D3DTA_TEXTURE}, {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
+constexpr InitialStep Render(D3DRENDERSTATETYPE state, DWORD value) {
+  return {StateTarget::RenderState, static_cast<DWORD>(state), value, false, CachedState::Count};
+}
+constexpr InitialStep StageZero(D3DTEXTURESTAGESTATETYPE state, DWORD value) {
+  return {StateTarget::StageZero, static_cast<DWORD>(state), value, false, CachedState::Count};
+}
+constexpr InitialStep FromCache(CachedState cached) { return {StateTarget::RenderState, 0, 0, true, cached}; }
+
+constexpr InitialStep kStepsAfterTable[] = {
+    FromCache(CachedState::FillMode),
+    FromCache(CachedState::CullMode),
+    FromCache(CachedState::ShadeMode),
+    // Stage 0 modulates the texture with the diffuse colour, in colour and alpha.
+    StageZero(D3DTSS_COLOROP, D3DTOP_MODULATE),
+    StageZero(D3DTSS_COLORARG1, D3DTA_TEXTURE),
+    StageZero(D3DTSS_COLORARG2, D3DTA_DIFFUSE),
+    StageZero(D3DTSS_ALPHAOP, D3DTOP_MODULATE),
+    StageZero(D3DTSS_ALPHAARG1, D3DTA_TEXTURE),
+    StageZero(D3DTSS_ALPHAARG2, D3DTA_DIFFUSE),
+    Render(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA),
+    Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA),
+    Render(D3DRENDERSTATE_ZVISIBLE, 0),
+    FromCache(CachedState::Specular),
+    StageZero(D3DTSS_ADDRESS, D3DTADDRESS_WRAP),
+    FromCache(CachedState::ColorKey),
+    FromCache(CachedState::Dither),
+    Render(D3DRENDERSTATE_COLORVERTEX, 0),
+    Render(D3DRENDERSTATE_NORMALIZENORMALS, 0),
 };
-static_assert(std::size(kStageZeroSetup) == 6);
+static_assert(std::size(kStepsAfterTable) == 18);
+
+bool SentFromCacheByTheSteps(CachedState id) {
+  for (const InitialStep& step : kStepsAfterTable)
+    if (step.fromCache && step.cached == id) return true;
+  return false;
+}
+
+// The z-buffer flag is written by the material step below, from whether
+// the sequence went through; the table's D3DZB_TRUE is what it stands for.
+bool WrittenByTheInitialState(CachedState id) { return id == CachedState::ZBuffer; }
+
+// The value the table and the steps after it leave in a state that the
+// steps do not send from the caches; false when they do not set it.
+bool ValueLeftByInitialState(const CachedStateRow& row, DWORD& value) {
+  bool found = false;
+  if (row.target == StateTarget::RenderState) {
+    for (const RenderStateValue& entry : kDefaultRenderStates)
+      if (static_cast<DWORD>(entry.state) == row.state) {
+        value = entry.value;
+        found = true;
+      }
+  }
+  for (const InitialStep& step : kStepsAfterTable)
+    if (!step.fromCache && step.target == row.target && step.state == row.state) {
+      value = step.value;
+      found = true;
+    }
+  return found;
+}
+
+bool IsIdentity(const D3DMATRIX& matrix) { return std::memcmp(&matrix, &kIdentity44, sizeof matrix) == 0; }
 
 }  // namespace
 
 // Each call is made only while every earlier one succeeded.
 bool CGFXD3DDevice::ApplyInitialState(InitialStateVariant variant, bool ready) {
   IDirect3DDevice7* device = display.m_d3dDevice;
-  const auto renderState = [&](D3DRENDERSTATETYPE state, DWORD value) {
-    return [=] { return device->SetRenderState(state, value); };
-  };
-  const auto stageState = [&](D3DTEXTURESTAGESTATETYPE state, DWORD value) {
-    return [=] { return device->SetTextureStageState(0, state, value); };
-  };
+  // A new device holds the identity world; the next draw sends the engine's.
+  transforms.m_worldSent = false;
 
   StepSequence steps;
   steps.Record(ready);
-  for (const RenderStateValue& row : kDefaultRenderStates) steps.Run(renderState(row.state, row.value));
-  steps.Run(renderState(D3DRENDERSTATE_FILLMODE, MapFillMode(GetFillMode())));
-  steps.Run(renderState(D3DRENDERSTATE_CULLMODE, MapCullMode(GetCullMode())));
-  steps.Run(renderState(D3DRENDERSTATE_SHADEMODE, MapShadeMode(GetShadeMode())));
-  for (const StageStateValue& row : kStageZeroSetup) steps.Run(stageState(row.state, row.value));
-  steps.Run(renderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA));
-  steps.Run(renderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA));
-  steps.Run(renderState(D3DRENDERSTATE_ZVISIBLE, 0));
-  steps.Run(renderState(D3DRENDERSTATE_SPECULARENABLE, IsSpecularEnabled()));
-  steps.Run(stageState(D3DTSS_ADDRESS, D3DTADDRESS_WRAP));
-  steps.Run(renderState(D3DRENDERSTATE_COLORKEYENABLE, IsColorKeyEnabled()));
-  steps.Run(renderState(D3DRENDERSTATE_DITHERENABLE, IsDitherEnabled()));
-  steps.Run(renderState(D3DRENDERSTATE_COLORVERTEX, 0));
-  steps.Run(renderState(D3DRENDERSTATE_NORMALIZENORMALS, 0));
+  for (const RenderStateValue& row : kDefaultRenderStates)
+    steps.Run([&] { return device->SetRenderState(row.state, row.value); });
+  for (const InitialStep& step : kStepsAfterTable) {
+    if (step.fromCache)
+      steps.Run([&] { return SendAsTheGetterAnswers(step.cached); });
+    else if (step.target == StateTarget::StageZero)
+      steps.Run([&] {
+        return device->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(step.state), step.value);
+      });
+    else
+      steps.Run([&] { return device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(step.state), step.value); });
+  }
 
   renderStates.m_stencilParameters = StencilParameters{CompareFunction::Always, 0, 0, StencilOperation::Keep,
                                                        StencilOperation::Keep, StencilOperation::Keep};
@@ -128,14 +185,73 @@ bool CGFXD3DDevice::ApplyInitialState(InitialStateVariant variant, bool ready) {
     renderStates.m_lightingEnabled = steps.ok() && lighting != 0;
   }
 
+  ResendCachedStates(steps);
+
   D3DMATERIAL7 material = DefaultMaterial();
   steps.Run([&] { return device->SetMaterial(&material); });
   renderStates.m_zBufferEnabled = steps.ok();
+  materials.m_defaultMaterialInForce = true;
   if (variant == InitialStateVariant::StartUp) return steps.ok();
+  if (variant == InitialStateVariant::Restore) ReselectMaterial(steps);
+  RebindTexture(steps);
 
-  for (LightRecord* light = lights.m_lightList; light != nullptr && steps.ok(); light = light->next) {
-    steps.Run([&] { return device->SetLight(light->index, &light->light); });
-    steps.Run([&] { return device->LightEnable(light->index, light->enabled != 0 ? TRUE : FALSE); });
+  // Every light goes again: one the device refuses (a description it does
+  // not take) makes the answer false but does not keep the others out.
+  if (!steps.ok()) return false;
+  bool everyLight = true;
+  for (LightRecord* light = lights.m_lightList; light != nullptr; light = light->next) {
+    StepSequence lightSteps;
+    lightSteps.Run([&] { return device->SetLight(light->index, &light->light); });
+    lightSteps.Run([&] { return device->LightEnable(light->index, light->enabled != 0 ? TRUE : FALSE); });
+    everyLight = everyLight && lightSteps.ok();
   }
-  return steps.ok();
+  return everyLight;
+}
+
+// A switch goes as its getter answers it, 0 or 1; Direct3D reads it as a
+// BOOL, so it is the switch the engine set.
+HRESULT CGFXD3DDevice::SendAsTheGetterAnswers(CachedState id) {
+  const CachedStateRow& row = CachedStateRowOf(id);
+  const int32_t cached = row.setter.field.read(renderStates);
+  const int32_t answered = row.compare == StateCompare::Boolean ? cached != 0 : cached;
+  return SendCachedState(row, row.setter.map(answered));
+}
+
+// The caches outlive the 3D device: a rebuild keeps the engine's values, and
+// a mode switch keeps some of them, so whatever the new device was not given
+// by the steps above goes to it here, in the order of the rows.
+void CGFXD3DDevice::ResendCachedStates(StepSequence& steps) {
+  for (const CachedStateRow& row : CachedStateRows()) {
+    if (SentFromCacheByTheSteps(row.id) || WrittenByTheInitialState(row.id)) continue;
+    const DWORD value = CachedStateValue(*this, row);
+    DWORD left = 0;
+    if (ValueLeftByInitialState(row, left) && SameStateValue(row, left, value)) continue;
+    steps.Run([&] { return SendCachedState(row, value); });
+  }
+  if (!IsIdentity(transforms.m_viewTransform))
+    steps.Run([&] { return display.m_d3dDevice->SetTransform(D3DTRANSFORMSTATE_VIEW, &transforms.m_viewTransform); });
+  if (!IsIdentity(transforms.m_projectionTransform))
+    steps.Run([&] {
+      return display.m_d3dDevice->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &transforms.m_projectionTransform);
+    });
+}
+
+// A rebuild keeps the selected material; the new device got the default.
+void CGFXD3DDevice::ReselectMaterial(StepSequence& steps) {
+  MaterialRecord* selected = materials.m_selectedMaterial;
+  if (selected == nullptr || !steps.ok()) return;
+  steps.Run([&] { return SendMaterial(selected->material); });
+  materials.m_defaultMaterialInForce = !steps.ok();
+}
+
+// The new device has no texture and its own filter states: the bound
+// texture goes to it again, with the engine's filter, so that what
+// GetBoundTexture answers is what is drawn with.
+void CGFXD3DDevice::RebindTexture(StepSequence& steps) {
+  textures.m_magFilterState = textures.m_minFilterState = textures.m_mipFilterState = -1;
+  textures.m_textureFilterStale = true;
+  TextureRecord* bound = textures.m_boundTexture;
+  if (bound == nullptr || !steps.ok()) return;
+  steps.Record(SendFilterStates());
+  steps.Run([&] { return display.m_d3dDevice->SetTexture(0, bound->textureSurface); });
 }

@@ -7,7 +7,7 @@
 void CGFXD3DDevice::Shutdown() {
   presentation.m_surfacesLost = true;
   renderStates.m_antialiasEnabled = 0;
-  lights.m_nextLightIndex = 0;
+  RestartLightIndices();
   presentation.m_clipperCount = 0;
   if (display.m_direct3D != nullptr) {
     EvictAndReleaseVertexBuffers();
@@ -27,7 +27,7 @@ void CGFXD3DDevice::Shutdown() {
 // As Shutdown, but DirectDraw and Direct3D stay, the vertex-buffer records
 // stay listed, and the flags the engine reads keep their values.
 void CGFXD3DDevice::ReleaseDisplayResources() {
-  lights.m_nextLightIndex = 0;
+  RestartLightIndices();
   if (display.m_direct3D != nullptr) EvictAndReleaseVertexBuffers();
   DetachDepthBuffer();
   LeaveFullScreen();
@@ -36,6 +36,13 @@ void CGFXD3DDevice::ReleaseDisplayResources() {
   ReleaseProjectionBuffers();
   ReleaseSurfacesAndDevice();
   display.m_antialiasHint = false;
+}
+
+// Indices start from 0 again only when no light is listed: the listed ones
+// keep theirs, and go to the next 3D device under them, so a new light must
+// not take one of them.
+void CGFXD3DDevice::RestartLightIndices() {
+  if (lights.m_lightList == nullptr) lights.m_nextLightIndex = 0;
 }
 
 // What a second start-up lets go of before it starts again: the platform

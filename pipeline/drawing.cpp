@@ -7,6 +7,7 @@
 #include "device/d3d_device.h"
 #include "pipeline/draw_types.h"
 #include "resources/vertex_formats.h"
+#include "support/engine_table.h"
 
 namespace {
 
@@ -20,20 +21,10 @@ constexpr PrimitiveRow kPrimitiveTypes[] = {
     {PrimitiveType::TriangleFan, D3DPT_TRIANGLEFAN},   {PrimitiveType::PointList, D3DPT_POINTLIST},
     {PrimitiveType::LineList, D3DPT_LINELIST},         {PrimitiveType::LineStrip, D3DPT_LINESTRIP},
 };
-static_assert(std::size(kPrimitiveTypes) == 6);
-
-constexpr bool InEngineOrder() {
-  for (std::size_t i = 0; i < std::size(kPrimitiveTypes); ++i)
-    if (static_cast<std::size_t>(kPrimitiveTypes[i].engine) != i) return false;
-  return true;
-}
-static_assert(InEngineOrder());
+static_assert(std::size(kPrimitiveTypes) == 6 && InEngineOrder(kPrimitiveTypes));
 
 // Null for a type outside the table.
-const PrimitiveRow* PrimitiveRowOf(int32_t type) {
-  if (type < 0 || type >= static_cast<int32_t>(std::size(kPrimitiveTypes))) return nullptr;
-  return &kPrimitiveTypes[type];
-}
+const PrimitiveRow* PrimitiveRowOf(int32_t type) { return RowOf(kPrimitiveTypes, type); }
 
 // The largest index: this runs on every draw, so the loop is left in a form
 // the compiler's loop vectoriser takes, and asked to take it.

@@ -16,20 +16,34 @@ DWORD FloatBits(float value) { return std::bit_cast<DWORD>(value); }
 
 bool CGFXD3DDevice::IsFogEnabled() { return fog.m_fogEnabled != 0; }
 
-// Switching on leaves the parameter cache at its initial values without
-// sending them; switching off sends the saved parameters that differ from
-// those, and keeps them.
+// Switching on puts the parameter cache back to its initial values, and the
+// device with it: each value the device held that differs from those is
+// sent, so that a later update that leaves a value at its initial one is in
+// force too. Switching off sends the saved parameters that differ from the
+// initial ones, and keeps them.
 bool CGFXD3DDevice::SetFogEnabled(uint8_t enabled) {
   if (enabled == static_cast<uint8_t>(IsFogEnabled())) return true;
   if (!IsFogSupported()) return true;
-  if (display.m_d3dDevice == nullptr || FAILED(display.m_d3dDevice->SetRenderState(D3DRENDERSTATE_FOGENABLE, enabled)))
-    return false;
+  if (FAILED(SendRenderState(D3DRENDERSTATE_FOGENABLE, enabled))) return false;
   FogParameters saved{};
   GetFogParameters(&saved);
   fog.m_fogParameters = kInitialFog;
+  if (!IsFogEnabled()) SendChangedFogParameters(saved, kInitialFog);
   SetFogParameters(&saved);
   fog.m_fogEnabled = enabled;
   return true;
+}
+
+// The start, end and colour of wanted that differ from held, in that order;
+// a failure suppresses the rest.
+void CGFXD3DDevice::SendChangedFogParameters(const FogParameters& held, const FogParameters& wanted) {
+  StepSequence steps;
+  if (!(wanted.start == held.start))
+    steps.Run([&] { return SendRenderState(D3DRENDERSTATE_FOGSTART, FloatBits(wanted.start)); });
+  if (!(wanted.end == held.end))
+    steps.Run([&] { return SendRenderState(D3DRENDERSTATE_FOGEND, FloatBits(wanted.end)); });
+  if (!(wanted.red == held.red && wanted.green == held.green && wanted.blue == held.blue))
+    steps.Run([&] { return SendRenderState(D3DRENDERSTATE_FOGCOLOR, PackColor(wanted.red, wanted.green, wanted.blue)); });
 }
 
 bool CGFXD3DDevice::IsFogSupported() {
@@ -47,6 +61,7 @@ bool CGFXD3DDevice::SetFogParameters(const FogParameters* parameters) {
   const FogParameters& p = *parameters;
   StepSequence steps;
   steps.Run([&] { return display.m_d3dDevice->SetRenderState(D3DRENDERSTATE_FOGTABLEMODE, D3DFOG_LINEAR); });
+  if (steps.ok()) fog.m_linearTableMode = true;
   if (!(p.start == current.start))
     steps.Run([&] { return display.m_d3dDevice->SetRenderState(D3DRENDERSTATE_FOGSTART, FloatBits(p.start)); });
   if (!(p.end == current.end))

@@ -5,7 +5,9 @@
 #include <iterator>
 
 #include "device/d3d_device.h"
+#include "pipeline/colour_value.h"
 #include "pipeline/state_mappings.h"
+#include "support/engine_table.h"
 #include "support/memory.h"
 
 namespace {
@@ -21,27 +23,13 @@ constexpr LightTypeRow kLightTypes[] = {
     {LightType::ParallelPoint, D3DLIGHT_PARALLELPOINT},
     {LightType::Spot, D3DLIGHT_SPOT},
 };
-static_assert(std::size(kLightTypes) == 4);
-static_assert(kLightTypes[2].engine == LightType::ParallelPoint && kLightTypes[3].engine == LightType::Spot);
+static_assert(std::size(kLightTypes) == 4 && InEngineOrder(kLightTypes));
 
 // The square root of the largest float, as Direct3D defines its largest range.
 constexpr float kLightRangeMax = std::bit_cast<float>(0x5F7FFFFFu);
 constexpr float kByteToUnit = 0.003921568859368563f;   // the float nearest 1/255
 
-const LightTypeRow* LightTypeRowOf(LightType type) {
-  const auto index = static_cast<int32_t>(type);
-  if (index < 0 || index >= static_cast<int32_t>(std::size(kLightTypes))) return nullptr;
-  return &kLightTypes[index];
-}
-
-D3DCOLORVALUE Opaque(const float (&rgb)[3]) {
-  D3DCOLORVALUE colour{};
-  colour.r = rgb[0];
-  colour.g = rgb[1];
-  colour.b = rgb[2];
-  colour.a = 1.0f;
-  return colour;
-}
+const LightTypeRow* LightTypeRowOf(LightType type) { return RowOf(kLightTypes, static_cast<int32_t>(type)); }
 
 D3DVECTOR Vector(const float (&xyz)[3]) {
   D3DVECTOR vector{};
@@ -135,11 +123,15 @@ bool CGFXD3DDevice::GetLightDesc(const LightRecord* record, LightDesc* out) {
 bool CGFXD3DDevice::SetLightEnabled(LightRecord* record, uint8_t enabled) {
   if (record == nullptr) return false;
   if (enabled == record->enabled) return true;
+  const uint8_t previous = record->enabled;
   record->enabled = enabled;
   if (display.m_d3dDevice == nullptr) return false;
   StepSequence steps;
   steps.Run([&] { return display.m_d3dDevice->SetLight(record->index, &record->light); });
   steps.Run([&] { return display.m_d3dDevice->LightEnable(record->index, enabled != 0 ? TRUE : FALSE); });
+  // A light the device refused to switch keeps its old state there, and so
+  // in the record, which the next rebuild sends again.
+  if (!steps.ok()) record->enabled = previous;
   return steps.ok();
 }
 

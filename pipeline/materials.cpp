@@ -3,19 +3,11 @@
 #include <cstring>
 
 #include "device/d3d_device.h"
+#include "pipeline/colour_value.h"
 #include "pipeline/default_material.h"
 #include "support/memory.h"
 
 namespace {
-
-D3DCOLORVALUE Opaque(const float (&rgb)[3]) {
-  D3DCOLORVALUE colour{};
-  colour.r = rgb[0];
-  colour.g = rgb[1];
-  colour.b = rgb[2];
-  colour.a = 1.0f;
-  return colour;
-}
 
 // Colours are copied without clamping; alpha is always 1.
 D3DMATERIAL7 ToD3DMaterial(const MaterialDesc& desc) {
@@ -50,7 +42,7 @@ MaterialRecord* CGFXD3DDevice::CreateMaterial(const MaterialDesc* desc) {
 // selection is cleared so that no freed record is named.
 bool CGFXD3DDevice::DestroyMaterial(MaterialRecord* record) {
   if (record == materials.m_selectedMaterial) {
-    SendMaterial(DefaultMaterial());
+    if (SUCCEEDED(SendMaterial(DefaultMaterial()))) materials.m_defaultMaterialInForce = true;
     materials.m_selectedMaterial = nullptr;
   }
   if (record == nullptr) return true;
@@ -65,7 +57,9 @@ bool CGFXD3DDevice::UpdateMaterial(MaterialRecord* record, const MaterialDesc* d
   record->desc = *desc;
   record->material = ToD3DMaterial(*desc);
   if (record != materials.m_selectedMaterial) return true;
-  return SUCCEEDED(SendMaterial(record->material));
+  if (FAILED(SendMaterial(record->material))) return false;
+  materials.m_defaultMaterialInForce = false;
+  return true;
 }
 
 bool CGFXD3DDevice::GetMaterialDesc(const MaterialRecord* record, MaterialDesc* out) {
@@ -78,9 +72,15 @@ bool CGFXD3DDevice::SelectMaterial(MaterialRecord* record) {
   if (record == nullptr) return false;
   if (FAILED(SendMaterial(record->material))) return false;
   materials.m_selectedMaterial = record;
+  materials.m_defaultMaterialInForce = false;
   return true;
 }
 
 MaterialRecord* CGFXD3DDevice::GetSelectedMaterial() { return materials.m_selectedMaterial; }
 
-bool CGFXD3DDevice::SelectDefaultMaterial() { return SUCCEEDED(SendMaterial(DefaultMaterial())); }
+// The selection stays; the default is what the device draws with.
+bool CGFXD3DDevice::SelectDefaultMaterial() {
+  if (FAILED(SendMaterial(DefaultMaterial()))) return false;
+  materials.m_defaultMaterialInForce = true;
+  return true;
+}

@@ -1,5 +1,6 @@
 #include "pipeline/pipeline_state.h"
 
+#include "pipeline/cached_states.h"
 #include "support/state_reset.h"
 
 void TransformState::Reset() {
@@ -12,24 +13,24 @@ void TransformState::ResetForModeSwitch() {
   ResetToInitial(*this, &S::m_localMatrix, &S::m_worldMatrix);
 }
 
-// Perspective correction, vertical sync, z buffering, the stencil
-// parameters and the lighting flag are not start-up's to reset.
+// The cached setters' fields reset as their rows say. Of the others,
+// perspective correction and vertical sync are never reset; z buffering,
+// the stencil parameters and the lighting flag are set by the initial state
+// of every new 3D device instead.
 void RenderStateCache::Reset() {
   using S = RenderStateCache;
-  ResetToInitial(*this, &S::m_antialiasEnabled, &S::m_alphaTestEnabled, &S::m_alphaReference, &S::m_alphaFunction,
-                 &S::m_stencilEnabled, &S::m_stencilBitDepth, &S::m_zBias, &S::m_blendMode, &S::m_specularEnabled,
-                 &S::m_textureAddressMode, &S::m_fillMode, &S::m_alphaBlendEnabled, &S::m_colorKeyEnabled,
-                 &S::m_zWriteEnabled, &S::m_cullMode, &S::m_ditherEnabled, &S::m_shadeMode);
+  ResetCachedSetterFields(*this, ResetOccasion::StartUp);
+  ResetToInitial(*this, &S::m_alphaReference, &S::m_alphaFunction, &S::m_stencilEnabled, &S::m_stencilBitDepth,
+                 &S::m_blendMode);
 }
 
 void RenderStateCache::ResetForModeSwitch() {
-  using S = RenderStateCache;
-  ResetToInitial(*this, &S::m_cullMode, &S::m_ditherEnabled, &S::m_shadeMode, &S::m_antialiasEnabled, &S::m_zBias,
-                 &S::m_blendMode, &S::m_specularEnabled, &S::m_textureAddressMode, &S::m_zWriteEnabled, &S::m_fillMode,
-                 &S::m_alphaBlendEnabled, &S::m_colorKeyEnabled);
+  ResetCachedSetterFields(*this, ResetOccasion::ModeSwitch);
+  ResetToInitial(*this, &RenderStateCache::m_blendMode);
 }
 
-void FogState::Reset() { ResetToInitial(*this, &FogState::m_fogEnabled); }
+// The parameters stay: the engine set them.
+void FogState::Reset() { ResetToInitial(*this, &FogState::m_fogEnabled, &FogState::m_linearTableMode); }
 
 // The light records stay alive: the engine holds them.
 void LightState::Reset() {
@@ -42,4 +43,6 @@ void LightState::ResetForModeSwitch() {
   ResetToInitial(*this, &S::m_ambientColor, &S::m_ambientEnabled);
 }
 
-void MaterialState::Reset() { ResetToInitial(*this, &MaterialState::m_selectedMaterial); }
+void MaterialState::Reset() {
+  ResetToInitial(*this, &MaterialState::m_selectedMaterial, &MaterialState::m_defaultMaterialInForce);
+}

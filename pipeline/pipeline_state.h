@@ -82,6 +82,9 @@ struct RenderStateCache {
 struct FogState {
   FogParameters m_fogParameters{1.0f, 100.0f, 0.0f, 0.0f, 0.0f};
   uint8_t m_fogEnabled = 0;
+  // D3DRENDERSTATE_FOGTABLEMODE is linear on the 3D device: a parameter
+  // update selected it. A new device starts with none.
+  bool m_linearTableMode = false;
 
   void Reset();
 };
@@ -99,6 +102,9 @@ struct LightState {
 
 struct MaterialState {
   MaterialRecord* m_selectedMaterial = nullptr;
+  // The 3D device holds the default material, not the selected one:
+  // SelectDefaultMaterial keeps the selection while the default is in force.
+  bool m_defaultMaterialInForce = true;
 
   void Reset();
 };

@@ -1,15 +1,8 @@
 // The render-state cache: the engine's value of every option, read back
 // without asking the 3D device, and the capabilities that gate them.
 #include "device/d3d_device.h"
+#include "pipeline/cached_states.h"
 #include "pipeline/state_mappings.h"
-
-namespace {
-
-constexpr int32_t kLastEngineMode = 2;   // shade, fill, cull, address and blend modes 0..2
-
-bool IsKnownMode(int32_t mode) { return mode >= 0 && mode <= kLastEngineMode; }
-
-}  // namespace
 
 bool CGFXD3DDevice::IsZBufferEnabled() { return renderStates.m_zBufferEnabled != 0; }
 int32_t CGFXD3DDevice::GetZBias() { return renderStates.m_zBias; }
@@ -52,13 +45,13 @@ bool CGFXD3DDevice::DeviceHasCaps(DWORD devCaps) {
 bool CGFXD3DDevice::IsPerspectiveCorrectionSupported() { return true; }
 bool CGFXD3DDevice::IsColorKeySupported() { return DeviceHasCaps(D3DDEVCAPS_DRAWPRIMTLVERTEX); }
 bool CGFXD3DDevice::IsAlphaBlendSupported() { return DeviceHasCaps(D3DDEVCAPS_DRAWPRIMTLVERTEX); }
-bool CGFXD3DDevice::IsShadeModeSupported(int32_t mode) { return IsKnownMode(mode); }
+bool CGFXD3DDevice::IsShadeModeSupported(int32_t mode) { return IsOfferedShadeMode(mode); }
 bool CGFXD3DDevice::IsDitherSupported() { return true; }
-bool CGFXD3DDevice::IsFillModeSupported(int32_t mode) { return IsKnownMode(mode); }
-bool CGFXD3DDevice::IsCullModeSupported(int32_t mode) { return IsKnownMode(mode); }
-bool CGFXD3DDevice::IsTextureAddressModeSupported(int32_t mode) { return IsKnownMode(mode); }
+bool CGFXD3DDevice::IsFillModeSupported(int32_t mode) { return HasFillMode(mode); }
+bool CGFXD3DDevice::IsCullModeSupported(int32_t mode) { return HasCullMode(mode); }
+bool CGFXD3DDevice::IsTextureAddressModeSupported(int32_t mode) { return HasTextureAddress(mode); }
 bool CGFXD3DDevice::IsSpecularSupported() { return true; }
-bool CGFXD3DDevice::IsBlendModeSupported(int32_t mode) { return IsKnownMode(mode); }
+bool CGFXD3DDevice::IsBlendModeSupported(int32_t mode) { return HasBlendMode(mode); }
 bool CGFXD3DDevice::IsOptionASupported() { return true; }
 
 HRESULT CGFXD3DDevice::SendRenderState(D3DRENDERSTATETYPE state, DWORD value) {
@@ -66,96 +59,27 @@ HRESULT CGFXD3DDevice::SendRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   return display.m_d3dDevice->SetRenderState(state, value);
 }
 
-// The cached setters: the engine's value is compared with the cache (an
-// equal value answers without reaching the device), the capability asked,
-// the state sent, and the cache written as each setter says.
-template <typename Cache, typename Value>
-bool CGFXD3DDevice::SendAndCache(D3DRENDERSTATETYPE state, DWORD sent, Cache& cache, Value value) {
-  if (FAILED(SendRenderState(state, sent))) return false;
-  cache = static_cast<Cache>(value);
-  return true;
-}
-
+// The setters of one cached state each: their rules are the rows of
+// pipeline/cached_states.cpp.
 bool CGFXD3DDevice::SetPerspectiveCorrectionEnabled(uint8_t enabled) {
-  if (enabled == renderStates.m_perspectiveCorrection) return true;
-  if (!IsPerspectiveCorrectionSupported()) return true;
-  return SendAndCache(D3DRENDERSTATE_TEXTUREPERSPECTIVE, enabled, renderStates.m_perspectiveCorrection, enabled);
+  return SetCachedState(CachedState::PerspectiveCorrection, enabled);
 }
-
-bool CGFXD3DDevice::SetColorKeyEnabled(uint8_t enabled) {
-  if (enabled == renderStates.m_colorKeyEnabled) return true;
-  if (!IsColorKeySupported()) return true;
-  return SendAndCache(D3DRENDERSTATE_COLORKEYENABLE, enabled != 0, renderStates.m_colorKeyEnabled, enabled);
-}
-
-bool CGFXD3DDevice::SetAlphaBlendEnabled(uint8_t enabled) {
-  if (enabled == renderStates.m_alphaBlendEnabled) return false;
-  if (!IsAlphaBlendSupported()) return false;
-  return SendAndCache(D3DRENDERSTATE_ALPHABLENDENABLE, enabled, renderStates.m_alphaBlendEnabled, enabled);
-}
-
-bool CGFXD3DDevice::SetShadeMode(int32_t mode) {
-  if (mode == static_cast<int32_t>(renderStates.m_shadeMode)) return false;
-  return SendAndCache(D3DRENDERSTATE_SHADEMODE, MapShadeMode(mode), renderStates.m_shadeMode, mode);
-}
-
-bool CGFXD3DDevice::SetDitherEnabled(uint8_t enabled) {
-  if (enabled == renderStates.m_ditherEnabled) return true;
-  if (!IsDitherSupported()) return true;
-  return SendAndCache(D3DRENDERSTATE_DITHERENABLE, enabled, renderStates.m_ditherEnabled, enabled);
-}
-
-bool CGFXD3DDevice::SetFillMode(int32_t mode) {
-  if (mode == static_cast<int32_t>(renderStates.m_fillMode)) return true;
-  return SendAndCache(D3DRENDERSTATE_FILLMODE, MapFillMode(mode), renderStates.m_fillMode, mode);
-}
-
-bool CGFXD3DDevice::SetCullMode(int32_t mode) {
-  if (mode == static_cast<int32_t>(renderStates.m_cullMode)) return true;
-  return SendAndCache(D3DRENDERSTATE_CULLMODE, MapCullMode(mode), renderStates.m_cullMode, mode);
-}
-
-// The cache takes the value whatever the device answered.
-bool CGFXD3DDevice::SetZWriteEnabled(uint8_t enabled) {
-  if (enabled == static_cast<uint8_t>(IsZWriteEnabled())) return true;
-  const HRESULT result = SendRenderState(D3DRENDERSTATE_ZWRITEENABLE, enabled);
-  renderStates.m_zWriteEnabled = enabled;
-  return SUCCEEDED(result);
-}
-
-bool CGFXD3DDevice::SetTextureAddressMode(int32_t mode) {
-  if (mode == GetTextureAddressMode()) return true;
-  if (display.m_d3dDevice == nullptr ||
-      FAILED(display.m_d3dDevice->SetTextureStageState(0, D3DTSS_ADDRESS, MapTextureAddress(mode))))
-    return false;
-  renderStates.m_textureAddressMode = static_cast<TextureAddressMode>(mode);
-  return true;
-}
-
-bool CGFXD3DDevice::SetSpecularEnabled(uint8_t enabled) {
-  if (enabled == static_cast<uint8_t>(IsSpecularEnabled())) return true;
-  return SendAndCache(D3DRENDERSTATE_SPECULARENABLE, enabled, renderStates.m_specularEnabled, enabled);
-}
-
-// Sent every time: there is no comparison.
-bool CGFXD3DDevice::SetAlphaTestEnabled(uint8_t enabled) {
-  return SendAndCache(D3DRENDERSTATE_ALPHATESTENABLE, enabled != 0, renderStates.m_alphaTestEnabled, enabled);
-}
-
-// The capability comes first; the cache is written before the call,
-// whatever it answers.
-bool CGFXD3DDevice::SetAntialiasEnabled(uint8_t enabled) {
-  if (!IsAntialiasSupported()) return false;
-  if (enabled == renderStates.m_antialiasEnabled) return true;
-  renderStates.m_antialiasEnabled = enabled;
-  return SUCCEEDED(
-      SendRenderState(D3DRENDERSTATE_ANTIALIAS, enabled != 0 ? D3DANTIALIAS_SORTINDEPENDENT : D3DANTIALIAS_NONE));
-}
+bool CGFXD3DDevice::SetColorKeyEnabled(uint8_t enabled) { return SetCachedState(CachedState::ColorKey, enabled); }
+bool CGFXD3DDevice::SetAlphaBlendEnabled(uint8_t enabled) { return SetCachedState(CachedState::AlphaBlend, enabled); }
+bool CGFXD3DDevice::SetShadeMode(int32_t mode) { return SetCachedState(CachedState::ShadeMode, mode); }
+bool CGFXD3DDevice::SetDitherEnabled(uint8_t enabled) { return SetCachedState(CachedState::Dither, enabled); }
+bool CGFXD3DDevice::SetFillMode(int32_t mode) { return SetCachedState(CachedState::FillMode, mode); }
+bool CGFXD3DDevice::SetCullMode(int32_t mode) { return SetCachedState(CachedState::CullMode, mode); }
+bool CGFXD3DDevice::SetZWriteEnabled(uint8_t enabled) { return SetCachedState(CachedState::ZWrite, enabled); }
+bool CGFXD3DDevice::SetTextureAddressMode(int32_t mode) { return SetCachedState(CachedState::TextureAddress, mode); }
+bool CGFXD3DDevice::SetSpecularEnabled(uint8_t enabled) { return SetCachedState(CachedState::Specular, enabled); }
+bool CGFXD3DDevice::SetAlphaTestEnabled(uint8_t enabled) { return SetCachedState(CachedState::AlphaTest, enabled); }
+bool CGFXD3DDevice::SetAntialiasEnabled(uint8_t enabled) { return SetCachedState(CachedState::Antialias, enabled); }
 
 // A null bias is nothing to send.
 bool CGFXD3DDevice::SetZBias(const int32_t* bias) {
   if (bias == nullptr) return false;
-  return SendAndCache(D3DRENDERSTATE_ZBIAS, static_cast<DWORD>(*bias), renderStates.m_zBias, *bias);
+  return SetCachedState(CachedState::ZBias, *bias);
 }
 
 bool CGFXD3DDevice::SetZFunction(int32_t function) {
@@ -186,17 +110,6 @@ bool CGFXD3DDevice::SetBlendMode(int32_t mode) {
   return steps.ok();
 }
 
-// The colour is in the surface's own pixel format; a null rectangle fills
-// the whole surface.
-bool CGFXD3DDevice::FillTextureRect(TextureRecord* record, const RECT* rect, uint32_t colour) {
-  if (record == nullptr || record->surface == nullptr) return false;
-  DDBLTFX effects{};
-  effects.dwSize = sizeof effects;
-  effects.dwFillColor = colour;
-  RECT* area = const_cast<RECT*>(rect);
-  return SUCCEEDED(record->surface->Blt(area, nullptr, area, DDBLT_COLORFILL | DDBLT_WAIT, &effects));
-}
-
 void CGFXD3DDevice::IgnoreOptionA(int32_t /*value*/) {}
 void CGFXD3DDevice::IgnoreOptionB(int32_t /*value*/) {}
 
@@ -216,7 +129,8 @@ bool CGFXD3DDevice::SetStencilEnabled(uint8_t enabled) {
 // the parameters only when all went through. The answer is false in every
 // case, as the engine expects.
 bool CGFXD3DDevice::SetStencilParameters(const StencilParameters* parameters) {
-  if (parameters == nullptr || !IsStencilSupported() || GetStencilBitDepth() == 0) return false;
+  // Stencil support already needs stencil bits in the depth buffer.
+  if (parameters == nullptr || !IsStencilSupported()) return false;
   const StencilParameters& p = *parameters;
   const auto function = static_cast<int32_t>(p.function);
   const auto operation = [](StencilOperation value) { return MapStencilOperation(static_cast<int32_t>(value)); };
@@ -233,7 +147,7 @@ bool CGFXD3DDevice::SetStencilParameters(const StencilParameters* parameters) {
 }
 
 bool CGFXD3DDevice::GetStencilParameters(StencilParameters* out) {
-  if (out != nullptr && IsStencilSupported() && GetStencilBitDepth() != 0) *out = renderStates.m_stencilParameters;
+  if (out != nullptr && IsStencilSupported()) *out = renderStates.m_stencilParameters;
   return false;
 }
 

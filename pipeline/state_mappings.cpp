@@ -3,29 +3,11 @@
 #include <cmath>
 #include <iterator>
 
+#include "support/engine_table.h"
+
 namespace {
 
-// One row per engine value, labelled with it, in engine order.
-template <typename Engine, typename Value>
-struct Row {
-  Engine engine;
-  Value value;
-};
-
-template <typename Engine, typename Value, std::size_t Size>
-constexpr bool InEngineOrder(const Row<Engine, Value> (&table)[Size]) {
-  for (std::size_t index = 0; index < Size; ++index)
-    if (static_cast<std::size_t>(table[index].engine) != index) return false;
-  return true;
-}
-
-template <typename Engine, typename Value, std::size_t Size>
-Value Lookup(const Row<Engine, Value> (&table)[Size], int32_t engineValue, Value fallback) {
-  if (engineValue < 0 || static_cast<std::size_t>(engineValue) >= Size) return fallback;
-  return table[engineValue].value;
-}
-
-constexpr Row<ShadeMode, DWORD> kShadeModes[] = {
+constexpr EngineRow<ShadeMode, DWORD> kShadeModes[] = {
     {ShadeMode::Flat, D3DSHADE_FLAT},
     {ShadeMode::Gouraud, D3DSHADE_GOURAUD},
     {ShadeMode{2}, D3DSHADE_GOURAUD},
@@ -33,28 +15,28 @@ constexpr Row<ShadeMode, DWORD> kShadeModes[] = {
 };
 static_assert(std::size(kShadeModes) == 4 && InEngineOrder(kShadeModes));
 
-constexpr Row<FillMode, DWORD> kFillModes[] = {
+constexpr EngineRow<FillMode, DWORD> kFillModes[] = {
     {FillMode::Point, D3DFILL_POINT},
     {FillMode::Wireframe, D3DFILL_WIREFRAME},
     {FillMode::Solid, D3DFILL_SOLID},
 };
 static_assert(std::size(kFillModes) == 3 && InEngineOrder(kFillModes));
 
-constexpr Row<CullMode, DWORD> kCullModes[] = {
+constexpr EngineRow<CullMode, DWORD> kCullModes[] = {
     {CullMode::Clockwise, D3DCULL_CW},
     {CullMode::CounterClockwise, D3DCULL_CCW},
     {CullMode::None, D3DCULL_NONE},
 };
 static_assert(std::size(kCullModes) == 3 && InEngineOrder(kCullModes));
 
-constexpr Row<TextureAddressMode, DWORD> kTextureAddressModes[] = {
+constexpr EngineRow<TextureAddressMode, DWORD> kTextureAddressModes[] = {
     {TextureAddressMode::Wrap, D3DTADDRESS_WRAP},
     {TextureAddressMode::Mirror, D3DTADDRESS_MIRROR},
     {TextureAddressMode::Clamp, D3DTADDRESS_CLAMP},
 };
 static_assert(std::size(kTextureAddressModes) == 3 && InEngineOrder(kTextureAddressModes));
 
-constexpr Row<CompareFunction, DWORD> kCompareFunctions[] = {
+constexpr EngineRow<CompareFunction, DWORD> kCompareFunctions[] = {
     {CompareFunction::Never, D3DCMP_NEVER},
     {CompareFunction::Less, D3DCMP_LESS},
     {CompareFunction::Equal, D3DCMP_EQUAL},
@@ -66,7 +48,7 @@ constexpr Row<CompareFunction, DWORD> kCompareFunctions[] = {
 };
 static_assert(std::size(kCompareFunctions) == 8 && InEngineOrder(kCompareFunctions));
 
-constexpr Row<StencilOperation, DWORD> kStencilOperations[] = {
+constexpr EngineRow<StencilOperation, DWORD> kStencilOperations[] = {
     {StencilOperation::Keep, D3DSTENCILOP_KEEP},
     {StencilOperation::Zero, D3DSTENCILOP_ZERO},
     {StencilOperation::Replace, D3DSTENCILOP_REPLACE},
@@ -78,7 +60,7 @@ constexpr Row<StencilOperation, DWORD> kStencilOperations[] = {
 };
 static_assert(std::size(kStencilOperations) == 8 && InEngineOrder(kStencilOperations));
 
-constexpr Row<ZCompare, DWORD> kZCompares[] = {
+constexpr EngineRow<ZCompare, DWORD> kZCompares[] = {
     {ZCompare::Never, D3DCMP_NEVER},
     {ZCompare::Always, D3DCMP_ALWAYS},
     {ZCompare::Less, D3DCMP_LESS},
@@ -90,27 +72,45 @@ constexpr Row<ZCompare, DWORD> kZCompares[] = {
 };
 static_assert(std::size(kZCompares) == 8 && InEngineOrder(kZCompares));
 
-constexpr Row<BlendMode, BlendPair> kBlendModes[] = {
+constexpr EngineRow<BlendMode, BlendPair> kBlendModes[] = {
     {BlendMode::Alpha, {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}},
     {BlendMode::Multiply, {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR}},
     {BlendMode::Add, {D3DBLEND_ONE, D3DBLEND_ONE}},
 };
 static_assert(std::size(kBlendModes) == 3 && InEngineOrder(kBlendModes));
 
+constexpr EngineRow<int32_t, DWORD> kVertexBlends[] = {
+    {0, D3DVBLEND_DISABLE},
+    {1, D3DVBLEND_1WEIGHT},
+    {2, D3DVBLEND_2WEIGHTS},
+};
+static_assert(std::size(kVertexBlends) == 3 && InEngineOrder(kVertexBlends));
+
 }  // namespace
 
-DWORD MapShadeMode(int32_t mode) { return Lookup(kShadeModes, mode, DWORD{D3DSHADE_FLAT}); }
-DWORD MapFillMode(int32_t mode) { return Lookup(kFillModes, mode, DWORD{D3DFILL_POINT}); }
-DWORD MapCullMode(int32_t mode) { return Lookup(kCullModes, mode, DWORD{D3DCULL_CW}); }
-DWORD MapTextureAddress(int32_t mode) { return Lookup(kTextureAddressModes, mode, DWORD{D3DTADDRESS_WRAP}); }
-DWORD MapCompareFunction(int32_t function) { return Lookup(kCompareFunctions, function, DWORD{D3DCMP_LESSEQUAL}); }
+// 3 maps to Gouraud too, but is not offered.
+constexpr int32_t kLastOfferedShadeMode = 2;
+bool IsOfferedShadeMode(int32_t mode) { return mode >= 0 && mode <= kLastOfferedShadeMode; }
+bool HasFillMode(int32_t mode) { return InTable(kFillModes, mode); }
+bool HasCullMode(int32_t mode) { return InTable(kCullModes, mode); }
+bool HasTextureAddress(int32_t mode) { return InTable(kTextureAddressModes, mode); }
+bool HasBlendMode(int32_t mode) { return InTable(kBlendModes, mode); }
+
+DWORD MapShadeMode(int32_t mode) { return ValueOf(kShadeModes, mode, DWORD{D3DSHADE_FLAT}); }
+DWORD MapFillMode(int32_t mode) { return ValueOf(kFillModes, mode, DWORD{D3DFILL_POINT}); }
+DWORD MapCullMode(int32_t mode) { return ValueOf(kCullModes, mode, DWORD{D3DCULL_CW}); }
+DWORD MapTextureAddress(int32_t mode) { return ValueOf(kTextureAddressModes, mode, DWORD{D3DTADDRESS_WRAP}); }
+DWORD MapCompareFunction(int32_t function) { return ValueOf(kCompareFunctions, function, DWORD{D3DCMP_LESSEQUAL}); }
 DWORD MapStencilOperation(int32_t operation) {
-  return Lookup(kStencilOperations, operation, DWORD{D3DSTENCILOP_KEEP});
+  return ValueOf(kStencilOperations, operation, DWORD{D3DSTENCILOP_KEEP});
 }
 // Out-of-range values are the caller's fault; they get "less or equal"
 // rather than a read outside the table.
-DWORD MapZCompare(int32_t function) { return Lookup(kZCompares, function, DWORD{D3DCMP_LESSEQUAL}); }
-BlendPair MapBlendMode(int32_t mode) { return Lookup(kBlendModes, mode, kBlendModes[0].value); }
+DWORD MapZCompare(int32_t function) { return ValueOf(kZCompares, function, DWORD{D3DCMP_LESSEQUAL}); }
+BlendPair MapBlendMode(int32_t mode) { return ValueOf(kBlendModes, mode, kBlendModes[0].value); }
+DWORD MapVertexBlend(int32_t blendMatrixCount) {
+  return ValueOf(kVertexBlends, blendMatrixCount, DWORD{D3DVBLEND_DISABLE});
+}
 
 float ClampUnit(float value) {
   if (value < 0.0f) return 0.0f;

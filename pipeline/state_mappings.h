@@ -8,6 +8,15 @@
 #include "pipeline/state_types.h"
 #include "platform/platform.h"
 
+// Whether a mode is one of its table's rows (what the capability queries
+// offer). Shade modes are offered 0..2: 3 maps to Gouraud too but is not one
+// the engine may ask for.
+bool IsOfferedShadeMode(int32_t mode);
+bool HasFillMode(int32_t mode);
+bool HasCullMode(int32_t mode);
+bool HasTextureAddress(int32_t mode);
+bool HasBlendMode(int32_t mode);
+
 DWORD MapShadeMode(int32_t mode);
 DWORD MapFillMode(int32_t mode);
 DWORD MapCullMode(int32_t mode);
@@ -22,6 +31,10 @@ struct BlendPair {
   DWORD destination;
 };
 BlendPair MapBlendMode(int32_t mode);
+
+// D3DRENDERSTATE_VERTEXBLEND for 0, 1 or 2 blend matrices; disabled for
+// other counts.
+DWORD MapVertexBlend(int32_t blendMatrixCount);
 
 // 0 below 0, 1 above 1, else the value (a NaN passes through).
 float ClampUnit(float value);

@@ -7,24 +7,13 @@
 
 #include "device/d3d_device.h"
 #include "device/window_rect.h"
+#include "pipeline/cached_states.h"
 #include "pipeline/matrix_math.h"
 
 namespace {
 
 constexpr float kPixelsPerZoomUnit = 0.00390625f;   // 1/256
 constexpr int32_t kMaxBlendMatrices = 2;
-
-struct BlendRow {
-  int32_t count;
-  DWORD vertexBlend;
-};
-
-constexpr BlendRow kVertexBlends[] = {
-    {0, D3DVBLEND_DISABLE},
-    {1, D3DVBLEND_1WEIGHT},
-    {2, D3DVBLEND_2WEIGHTS},
-};
-static_assert(std::size(kVertexBlends) == kMaxBlendMatrices + 1);
 
 bool SameBytes(const Matrix43& a, const Matrix43& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -230,8 +219,7 @@ bool CGFXD3DDevice::GetBlendMatrix(int32_t index, Matrix43* out) {
 bool CGFXD3DDevice::SetBlendMatrixCount(int32_t count) {
   if (!IsVertexBlendSupported() || count < 0 || count > GetMaxBlendMatrices()) return false;
   transforms.m_blendMatrixCount = count;
-  if (display.m_d3dDevice == nullptr) return false;
-  return SUCCEEDED(display.m_d3dDevice->SetRenderState(D3DRENDERSTATE_VERTEXBLEND, kVertexBlends[count].vertexBlend));
+  return SUCCEEDED(SendCachedState(CachedState::VertexBlend));
 }
 
 int32_t CGFXD3DDevice::GetBlendMatrixCount() { return transforms.m_blendMatrixCount; }

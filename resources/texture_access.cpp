@@ -127,3 +127,14 @@ bool CGFXD3DDevice::SetTextureColorKey(TextureRecord* record, uint32_t key) {
   DDCOLORKEY colorKey{key, key};
   return SUCCEEDED(record->surface->SetColorKey(DDCKEY_SRCBLT, &colorKey));
 }
+
+// The colour is in the surface's own pixel format; a null rectangle fills
+// the whole surface.
+bool CGFXD3DDevice::FillTextureRect(TextureRecord* record, const RECT* rect, uint32_t colour) {
+  if (record == nullptr || record->surface == nullptr) return false;
+  DDBLTFX effects{};
+  effects.dwSize = sizeof effects;
+  effects.dwFillColor = colour;
+  RECT* area = const_cast<RECT*>(rect);
+  return SUCCEEDED(record->surface->Blt(area, nullptr, area, DDBLT_COLORFILL | DDBLT_WAIT, &effects));
+}

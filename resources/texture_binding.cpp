@@ -4,11 +4,12 @@
 #include <iterator>
 
 #include "device/d3d_device.h"
+#include "support/engine_table.h"
 
 namespace {
 
 struct FilterRow {
-  TextureFilter filter;
+  TextureFilter engine;
   DWORD requiredCaps;   // of dwTextureFilterCaps; 0: always supported
   DWORD magFilter;
   DWORD minFilter;
@@ -19,15 +20,13 @@ constexpr FilterRow kFilters[] = {
     {TextureFilter::Default, 0, D3DTFG_LINEAR, D3DTFN_LINEAR, D3DTFP_NONE},
     {TextureFilter::Linear, D3DPTFILTERCAPS_LINEAR, D3DTFG_LINEAR, D3DTFN_LINEAR, D3DTFP_NONE},
     {TextureFilter::MipNearest, D3DPTFILTERCAPS_MIPNEAREST, D3DTFG_LINEAR, D3DTFN_LINEAR, D3DTFP_POINT},
+    // The engine's table asks for point mip filtering here too, as for
+    // MipNearest: the name is the engine's, the values are what it sends.
     {TextureFilter::LinearMipLinear, D3DPTFILTERCAPS_LINEARMIPLINEAR, D3DTFG_LINEAR, D3DTFN_LINEAR, D3DTFP_POINT},
 };
-static_assert(std::size(kFilters) == 4);
-static_assert(kFilters[0].filter == TextureFilter::Default && kFilters[3].filter == TextureFilter::LinearMipLinear);
+static_assert(std::size(kFilters) == 4 && InEngineOrder(kFilters));
 
-const FilterRow* FilterRowOf(int32_t filter) {
-  if (filter < 0 || filter >= static_cast<int32_t>(std::size(kFilters))) return nullptr;
-  return &kFilters[filter];
-}
+const FilterRow* FilterRowOf(int32_t filter) { return RowOf(kFilters, filter); }
 
 }  // namespace
 

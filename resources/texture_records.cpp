@@ -181,6 +181,8 @@ bool CGFXD3DDevice::IsSurfaceOptionSupported(uint32_t /*option*/) { return false
 // Neither unlocks nor unbinds: the engine does that first.
 void CGFXD3DDevice::DestroyTexture(TextureRecord* record) {
   if (record == nullptr) return;
+  // A rebuild binds the bound texture again: it must not name a freed record.
+  if (record == textures.m_boundTexture) textures.m_boundTexture = nullptr;
   if (record == textures.m_backBufferTexture ||
       (record->surface != nullptr && record->surface == display.m_backBuffer)) {
     record->surface = nullptr;

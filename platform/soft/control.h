@@ -202,6 +202,12 @@ void FailAllocation(int nth);
 // counted.
 void FailResourceMemory(int nth);
 void ClearFaults();
+// Faults of every kind that fired since the process started, so that a
+// caller can tell whether an operation met one.
+std::size_t InjectedFaultCount();
+// Platform calls that answered a failing result, injected or not, since the
+// process started.
+std::size_t FailedCallCount();
 // Calls of a method made since the last ClearTrace.
 int CallCount(const std::string& method);
 
@@ -214,5 +220,15 @@ std::string LiveObjectReport();                // one line per live object
 ULONG ReferenceCount(IUnknown* object);        // without changing it
 // Heap blocks handed out and not yet freed.
 std::size_t LiveHeapBlocks();
+
+// ---- What a 3D device holds, read without a platform call ---------------------
+// Nothing is traced and no fault rule is consulted, so a test can compare
+// the device's state with what the library believes at any point.
+class DeviceState;
+// The state of the 3D device behind an interface the platform handed out;
+// null for any other pointer.
+const DeviceState* DeviceStateOf(IDirect3DDevice7* device);
+// Whether a stage's texture is the surface behind texture (null: none).
+bool StageTextureIs(IDirect3DDevice7* device, DWORD stage, IDirectDrawSurface7* texture);
 
 }  // namespace soft

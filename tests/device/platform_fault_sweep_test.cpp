@@ -618,7 +618,11 @@ const FaultCase kCases[] = {
            s.light = s.d->CreateLight(&desc, 1);
          },
      .act = [](Scene& s) { return s.d->SetLightEnabled(s.light, 0); },
-     .check = [](Scene& s) { EXPECT_FALSE(s.d->IsLightEnabled(s.light)) << "the flag is stored first"; }},
+     .check =
+         [](Scene& s) {
+           EXPECT_EQ(s.d->IsLightEnabled(s.light), !s.failedCall.empty())
+               << "a refused switch leaves the light as the device has it";
+         }},
     {.name = "ambient_off",
      .act = [](Scene& s) { return s.d->SetAmbientEnabled(0); },
      .check = [](Scene& s) { EXPECT_FALSE(s.d->IsAmbientEnabled()) << "the flag is stored first"; }},

@@ -211,10 +211,4 @@ TEST(SlotOrderTest, EveryOperationSitsAtItsSlot) {
   for (const SlotCase& slot : kEngineSlots) EXPECT_EQ(slot.slotOf(), slot.expectedSlot) << slot.name;
 }
 
-TEST(SlotOrderTest, InterfaceHasNoDataAndNoHiddenDestructorSlots) {
-  static_assert(sizeof(CGFXDevice) == sizeof(void*), "the interface holds only its table pointer");
-  static_assert(!std::has_virtual_destructor_v<CGFXDevice>,
-                "a compiler-made virtual destructor would take two slots");
-}
-
 }  // namespace

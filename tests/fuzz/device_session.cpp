@@ -11,6 +11,7 @@
 #include "device/d3d_device.h"
 #include "platform/soft/control.h"
 #include "resources/vertex_formats.h"
+#include "tests/common/state_coherence.h"
 
 namespace fuzz {
 namespace {
@@ -158,12 +159,31 @@ void Session::Step(FuzzInput& in) {
 }
 
 void Session::RunOperation(const Operation& operation, FuzzInput& in) {
+  const std::size_t faultsBefore = soft::InjectedFaultCount() + soft::FailedCallCount();
+  const int devicesBefore = soft::CallCount("IDirect3D7::CreateDevice");
   Guarded([&] {
     if (operation.needsStartedDevice && !started_)
       StartUp(in);
     else
       operation.run(*this, in);
   });
+  CheckCoherence(operation.name, soft::CallCount("IDirect3D7::CreateDevice") != devicesBefore,
+                 soft::InjectedFaultCount() + soft::FailedCallCount() != faultsBefore);
+}
+
+void Session::CheckCoherence(const char* operation, bool newDevice, bool faulted) {
+  const std::vector<test::Disagreement> found = test::StateDisagreements(static_cast<CGFXD3DDevice&>(device_));
+  std::set<std::string> apart;
+  for (const test::Disagreement& disagreement : found) apart.insert(disagreement.what);
+  if (!faulted) {
+    for (const test::Disagreement& disagreement : found) {
+      if (!newDevice && apartAfterFaults_.count(disagreement.what) != 0) continue;
+      const std::string what = "left the device's state apart from its 3D device's: " + disagreement.what + ": " +
+                               disagreement.detail;
+      ReportFault(operation, what.c_str());
+    }
+  }
+  apartAfterFaults_ = std::move(apart);
 }
 
 void Session::Finish() {

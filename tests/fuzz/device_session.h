@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -185,6 +187,12 @@ class Session {
   template <typename Body>
   void Guarded(Body&& body);
   void RunOperation(const Operation& operation, FuzzInput& in);
+  // While the device has a 3D device, what it believes is in force must be
+  // what that device holds. An operation that met a refused platform call
+  // or an injected fault may leave states apart (a cache the engine's value
+  // went into although the device refused it); no operation without one
+  // may add to them, and a new 3D device made without one leaves none.
+  void CheckCoherence(const char* operation, bool newDevice, bool faulted);
 
   CGFXDevice& device_;
   HWND windowA_;
@@ -195,6 +203,7 @@ class Session {
   std::vector<BufferEntry> buffers_;
   std::vector<LightRecord*> lights_;
   std::vector<MaterialRecord*> materials_;
+  std::set<std::string> apartAfterFaults_;   // states a faulted operation left apart
   bool started_ = false;
   bool holdsLocksAcrossDisplayChanges_ = false;
   bool enable3D_ = true;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/soft/d3d/device_state.h"
 #include "tests/common/device_fixture.h"
 #include "tests/common/sent_states.h"
 
@@ -222,6 +223,26 @@ TEST_F(RenderStateTest, FogSequence) {
                                     {"D3DRENDERSTATE_FOGCOLOR", 0xFFFF8000}}));
   d_->GetFogParameters(&out);
   EXPECT_EQ(out.end, 300.0f);
+}
+
+// Switching fog on again resets the parameter cache; the device's values
+// follow it, so that parameters equal to the reset ones are in force too.
+TEST_F(RenderStateTest, FogSwitchedOnAgainHoldsWhatTheEngineSetsNext) {
+  const FogParameters far{10, 300, 1, 0.5f, 0};
+  ASSERT_TRUE(d_->SetFogEnabled(1));
+  d_->SetFogParameters(&far);
+  ASSERT_TRUE(d_->SetFogEnabled(0));
+  EXPECT_EQ(SentBy([&] { EXPECT_TRUE(d_->SetFogEnabled(1)); }),
+            (std::vector<SentState>{{"D3DRENDERSTATE_FOGENABLE", 1},
+                                    {"D3DRENDERSTATE_FOGSTART", 0x3F800000},
+                                    {"D3DRENDERSTATE_FOGEND", 0x42C80000},
+                                    {"D3DRENDERSTATE_FOGCOLOR", 0xFF000000}}));
+  const FogParameters initialRange{1, 100, 0, 0, 1};
+  d_->SetFogParameters(&initialRange);
+  const soft::DeviceState& held = *soft::DeviceStateOf(d_->display.m_d3dDevice);
+  EXPECT_EQ(held.renderStateFloat(D3DRENDERSTATE_FOGSTART), 1.0f);
+  EXPECT_EQ(held.renderStateFloat(D3DRENDERSTATE_FOGEND), 100.0f);
+  EXPECT_EQ(held.renderState(D3DRENDERSTATE_FOGCOLOR), 0xFF0000FFu);
 }
 
 LightDesc AttenuatedPointLight() {

@@ -55,12 +55,20 @@ Call::~Call() {
   if (!finished_) Finish([] { return std::string("(no result)"); });
 }
 
+namespace {
+std::size_t failedCalls = 0;
+}  // namespace
+
+std::size_t FailedCallCount() { return failedCalls; }
+
 HRESULT Call::Return(HRESULT result) {
+  if (FAILED(result)) ++failedCalls;
   Finish([&] { return ResultText(result, FamilyOf(interface_, method_)); });
   return result;
 }
 
 HRESULT Call::ReturnFault() {
+  ++failedCalls;
   if (answer_ == Answer::Bool) {
     Finish([] { return std::string("FALSE (injected)"); });
     return FALSE;

@@ -23,6 +23,7 @@ struct FaultState {
   std::vector<CallRule> callRules;
   std::vector<AllocationRule> allocationRules;
   std::vector<AllocationRule> resourceMemoryRules;
+  std::size_t fired = 0;   // faults injected since the process started
 };
 
 FaultState& State() {
@@ -37,6 +38,7 @@ bool Fires(std::vector<AllocationRule>& rules) {
     ++rule.seen;
     if (rule.nth == 0 || rule.seen == rule.nth) fails = true;
   }
+  if (fails) ++State().fired;
   return fails;
 }
 
@@ -52,6 +54,7 @@ std::optional<HRESULT> CheckCall(const std::string& method) {
     bool fires = rule.nth == 0 || rule.seen == rule.nth;
     if (fires && !injected) injected = rule.result;
   }
+  if (injected) ++State().fired;
   return injected;
 }
 
@@ -70,6 +73,8 @@ void FailCall(const std::string& method, int nth, HRESULT result) {
 void FailAllocation(int nth) { State().allocationRules.push_back(AllocationRule{nth, 0}); }
 
 void FailResourceMemory(int nth) { State().resourceMemoryRules.push_back(AllocationRule{nth, 0}); }
+
+std::size_t InjectedFaultCount() { return State().fired; }
 
 void ClearFaults() {
   State().callRules.clear();
