@@ -11,8 +11,10 @@
 # per figure for the performance report. Builds the linux and win32 presets
 # first; skips with a message (status 77) where Wine is not installed.
 #
-#   tools/compare_demo_speed.sh [--scene NAME] [--frames N] [--runs N] [--sizes "WxH ..."]
+#   tools/compare_demo_speed.sh [--scene NAME] [--draws N] [--frames N] [--runs N] [--sizes "WxH ..."]
 #                               [--cores all|two|both]
+#
+# --draws goes to the heavy scene (batches a frame).
 #
 # GFX_LINUX_BUILD_DIR and GFX_WIN32_BUILD_DIR name other configured build
 # trees than the presets' build/linux and build/win32.
@@ -25,10 +27,12 @@ frames=150
 runs=5
 sizes="640x480 1024x768 1600x1200"
 cores=both
-usage="usage: tools/compare_demo_speed.sh [--scene NAME] [--frames N] [--runs N] [--sizes \"WxH ...\"] [--cores all|two|both]"
+draws=""
+usage="usage: tools/compare_demo_speed.sh [--scene NAME] [--draws N] [--frames N] [--runs N] [--sizes \"WxH ...\"] [--cores all|two|both]"
 while [ $# -gt 0 ]; do
   case "$1" in
     --scene) scene=${2:?--scene needs a name}; shift 2 ;;
+    --draws) draws=${2:?--draws needs a count}; shift 2 ;;
     --frames) frames=${2:?--frames needs a count}; shift 2 ;;
     --runs) runs=${2:?--runs needs a count}; shift 2 ;;
     --sizes) sizes=${2:?--sizes needs sizes}; shift 2 ;;
@@ -45,6 +49,7 @@ case "$cores" in
 esac
 scene_options="--frames $frames --bits 32 --no-palette-texture"
 [ "$scene" = default ] || scene_options+=" --scene $scene"
+[ -z "$draws" ] || scene_options+=" --draws $draws"
 # The targets: the default scene at least 3 times Wine's frames per second
 # with every core and 2.5 times on two; the engine-sized scene 2 times.
 target_for() {  # target_for <core set>

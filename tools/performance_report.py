@@ -40,6 +40,8 @@ PAIRS = [
      "BM_UnlockVertexBufferUpload/65536", "BM_Reference_MemcpyOfTheSameBytes/65536", "throughput", 0.8, ">="),
     ("UnlockVertexBuffer upload of 1 MiB", "pipeline_bench",
      "BM_UnlockVertexBufferUpload/1048576", "BM_Reference_MemcpyOfTheSameBytes/1048576", "throughput", 0.8, ">="),
+    ("demo frame at 1600x1200 against memcpy of the bytes it touches", "frame_bench",
+     "BM_DemoFrame1600x1200/real_time", "BM_Reference_MemcpyOfAFramesBytes/real_time", "time", 3.0, "<="),
 ]
 
 FIGURES_ONLY = ["device_bench", "render_bench"]
@@ -116,7 +118,10 @@ def main():
                                      "cpu_time", "time_unit", "family_index", "per_family_instance_index")}
             extra = ", ".join(f"{k} {v:.4g}" if isinstance(v, float) else f"{k} {v}" for k, v in counters.items())
             print(f"  {name}: {text_of(nanoseconds(entry))}" + (f" ({extra})" if extra else ""))
-    print("\nThe demo against Wine's rendering of the same scene: tools/compare_demo_speed.sh")
+    frame = results.get("frame_bench", {}).get("BM_Reference_MemcpyOfAFramesBytes/real_time")
+    if frame is not None and "bytes_a_frame" in frame:
+        print(f"\nbytes a 1600x1200 frame of the demo touches (clears, target and depth writes of the pixels "
+              f"drawn, the present's copy): {frame['bytes_a_frame'] / 1e6:.1f} MB")
     return 1 if missed else 0
 
 
