@@ -34,6 +34,9 @@ ThreadPool& SharedPool() {
 // Below this many pixels in all bounding boxes a draw stays on the calling
 // thread: waking workers would cost more than it saves.
 constexpr uint64_t kPixelsWorthThreads = 4096;
+// Above it, a thread for each this many pixels, up to every thread: each
+// thread woken costs the draw a wake-up it waits for.
+constexpr uint64_t kPixelsPerThread = 16384;
 
 // Below this many vertices, or primitives, the vertex stage and the set-up
 // stay on the calling thread; above it they run in chunks of at least
@@ -217,7 +220,9 @@ void Renderer::Draw(DeviceState& state, const DrawInput& input) {
 
   PixelPipeline pipeline;
   if (!BindPixelPipeline(input, pipeline)) return;
-  const unsigned threads = area < kPixelsWorthThreads ? 1u : ThreadCount();
+  const unsigned threads =
+      area < kPixelsWorthThreads ? 1u
+                                 : static_cast<unsigned>(std::min<uint64_t>(ThreadCount(), area / kPixelsPerThread + 1));
   statistics_.pixels +=
       d.rasterizer.Run(d.chunks.data(), chunkCount, pipeline, assembly.scissor, threads, SharedPool());
 }
