@@ -326,6 +326,9 @@ void DirectScene::ApplyInitialState() {
   DWORD lighting = 0;
   device_->GetRenderState(D3DRENDERSTATE_LIGHTING, &lighting);
   lightingOn_ = lighting != 0;
+  // The device's initial fog range.
+  device_->SetRenderState(D3DRENDERSTATE_FOGSTART, FloatBits(1.0f));
+  device_->SetRenderState(D3DRENDERSTATE_FOGEND, FloatBits(100.0f));
   D3DMATERIAL7 material = kDefaultMaterial;
   device_->SetMaterial(&material);
 }
