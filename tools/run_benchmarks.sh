@@ -42,8 +42,12 @@ echo "== The renderer against Wine with llvmpipe, the engine-sized scene"
 bash tools/compare_demo_speed.sh --scene heavy --frames 8 --runs 5 --sizes 1024x768 |
   sed -n '/^heavy scene/,$p' | grep -v '^result' || status=1
 echo
-echo "== The DLL against the direct program under Wine"
-bash tools/compare_wine_overhead.sh --frames 150 --runs 5 | sed -n '/^demo scene/,$p' || status=1
+echo "== The DLL against the direct program under Wine, the default scene"
+bash tools/compare_wine_overhead.sh --frames 150 --runs 5 | sed -n '/^default scene/,$p' || status=1
+echo
+echo "== The DLL against the direct program under Wine, the engine-sized scene"
+bash tools/compare_wine_overhead.sh --scene heavy --frames 8 --runs 5 --sizes 1024x768 |
+  sed -n '/^heavy scene/,$p' || status=1
 echo
 echo "== Growth"
 bash tools/growth_table.sh || status=1
