@@ -270,7 +270,8 @@ class CGFXD3DDevice final : public CGFXDevice {
   HRESULT SendMaterial(const D3DMATERIAL7& material);
   HRESULT SendRenderState(D3DRENDERSTATETYPE state, DWORD value);
   // The one cached setter, for the states whose rows carry setter rules.
-  bool SetCachedState(CachedState id, int32_t value);
+  template <CachedState Id>
+  bool SetCachedState(int32_t value);
   HRESULT SendCachedState(const CachedStateRow& row, DWORD value);
   // Sends what the caches say the state holds.
   HRESULT SendCachedState(CachedState id);

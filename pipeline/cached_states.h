@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "platform/platform.h"
@@ -78,10 +79,27 @@ enum class CacheWrite : uint8_t { OnSuccess, Always, BeforeSending };
 enum class ResetAt : uint8_t { StartUpAndModeSwitch, StartUpOnly, Never };
 enum class ResetOccasion : uint8_t { StartUp, ModeSwitch };
 
-// A field of the render-state cache as the engine's 32-bit value.
+// A byte or 32-bit field of the render-state cache, read and written as the
+// engine's 32-bit value. By place rather than by accessor, so that the
+// comparison every redundant setter makes is two loads.
 struct CacheField {
-  int32_t (*read)(const RenderStateCache&);
-  void (*write)(RenderStateCache&, int32_t);
+  uint16_t offset;
+  uint8_t size;   // 1 or 4
+
+  int32_t read(const RenderStateCache& cache) const {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&cache) + offset;
+    if (size == 1) return *bytes;
+    int32_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  }
+  void write(RenderStateCache& cache, int32_t value) const {
+    auto* bytes = reinterpret_cast<unsigned char*>(&cache) + offset;
+    if (size == 1)
+      *bytes = static_cast<unsigned char>(value);
+    else
+      std::memcpy(bytes, &value, sizeof value);
+  }
 };
 
 // The rules of a setter that caches one state.

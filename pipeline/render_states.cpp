@@ -1,7 +1,7 @@
 // The render-state cache: the engine's value of every option, read back
 // without asking the 3D device, and the capabilities that gate them.
 #include "device/d3d_device.h"
-#include "pipeline/cached_states.h"
+#include "pipeline/cached_state_table.h"
 #include "pipeline/state_mappings.h"
 
 bool CGFXD3DDevice::IsZBufferEnabled() { return renderStates.m_zBufferEnabled != 0; }
@@ -59,27 +59,52 @@ HRESULT CGFXD3DDevice::SendRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   return display.m_d3dDevice->SetRenderState(state, value);
 }
 
+// The cached setters' one algorithm, each row known at compile time: the
+// capability where a row asks it first, the comparison with the cache, the
+// capability, the state sent, the cache written as the row says.
+template <CachedState Id>
+bool CGFXD3DDevice::SetCachedState(int32_t value) {
+  constexpr const CachedStateRow& row = kCachedStateTable[static_cast<std::size_t>(Id)];
+  static_assert(row.hasSetter, "a row the one cached setter serves");
+  constexpr CachedSetter setter = row.setter;
+  const auto capable = [&] { return setter.capability == nullptr || (this->*setter.capability)(); };
+  if constexpr (setter.capabilityBeforeComparison)
+    if (!capable()) return setter.answerWithoutCapability;
+  if constexpr (setter.onEqual != EqualValueAnswer::NotCompared) {
+    const int32_t cached = setter.field.read(renderStates);
+    const int32_t compared = setter.compareWith == CompareWith::FlagGetter ? cached != 0 : cached;
+    if (value == compared) return setter.onEqual == EqualValueAnswer::True;
+  }
+  if constexpr (!setter.capabilityBeforeComparison)
+    if (!capable()) return setter.answerWithoutCapability;
+  if constexpr (setter.cacheWrite == CacheWrite::BeforeSending) setter.field.write(renderStates, value);
+  const HRESULT result = SendCachedState(row, setter.map(value));
+  if (setter.cacheWrite == CacheWrite::Always || (setter.cacheWrite == CacheWrite::OnSuccess && SUCCEEDED(result)))
+    setter.field.write(renderStates, value);
+  return SUCCEEDED(result);
+}
+
 // The setters of one cached state each: their rules are the rows of
 // pipeline/cached_states.cpp.
 bool CGFXD3DDevice::SetPerspectiveCorrectionEnabled(uint8_t enabled) {
-  return SetCachedState(CachedState::PerspectiveCorrection, enabled);
+  return SetCachedState<CachedState::PerspectiveCorrection>(enabled);
 }
-bool CGFXD3DDevice::SetColorKeyEnabled(uint8_t enabled) { return SetCachedState(CachedState::ColorKey, enabled); }
-bool CGFXD3DDevice::SetAlphaBlendEnabled(uint8_t enabled) { return SetCachedState(CachedState::AlphaBlend, enabled); }
-bool CGFXD3DDevice::SetShadeMode(int32_t mode) { return SetCachedState(CachedState::ShadeMode, mode); }
-bool CGFXD3DDevice::SetDitherEnabled(uint8_t enabled) { return SetCachedState(CachedState::Dither, enabled); }
-bool CGFXD3DDevice::SetFillMode(int32_t mode) { return SetCachedState(CachedState::FillMode, mode); }
-bool CGFXD3DDevice::SetCullMode(int32_t mode) { return SetCachedState(CachedState::CullMode, mode); }
-bool CGFXD3DDevice::SetZWriteEnabled(uint8_t enabled) { return SetCachedState(CachedState::ZWrite, enabled); }
-bool CGFXD3DDevice::SetTextureAddressMode(int32_t mode) { return SetCachedState(CachedState::TextureAddress, mode); }
-bool CGFXD3DDevice::SetSpecularEnabled(uint8_t enabled) { return SetCachedState(CachedState::Specular, enabled); }
-bool CGFXD3DDevice::SetAlphaTestEnabled(uint8_t enabled) { return SetCachedState(CachedState::AlphaTest, enabled); }
-bool CGFXD3DDevice::SetAntialiasEnabled(uint8_t enabled) { return SetCachedState(CachedState::Antialias, enabled); }
+bool CGFXD3DDevice::SetColorKeyEnabled(uint8_t enabled) { return SetCachedState<CachedState::ColorKey>(enabled); }
+bool CGFXD3DDevice::SetAlphaBlendEnabled(uint8_t enabled) { return SetCachedState<CachedState::AlphaBlend>(enabled); }
+bool CGFXD3DDevice::SetShadeMode(int32_t mode) { return SetCachedState<CachedState::ShadeMode>(mode); }
+bool CGFXD3DDevice::SetDitherEnabled(uint8_t enabled) { return SetCachedState<CachedState::Dither>(enabled); }
+bool CGFXD3DDevice::SetFillMode(int32_t mode) { return SetCachedState<CachedState::FillMode>(mode); }
+bool CGFXD3DDevice::SetCullMode(int32_t mode) { return SetCachedState<CachedState::CullMode>(mode); }
+bool CGFXD3DDevice::SetZWriteEnabled(uint8_t enabled) { return SetCachedState<CachedState::ZWrite>(enabled); }
+bool CGFXD3DDevice::SetTextureAddressMode(int32_t mode) { return SetCachedState<CachedState::TextureAddress>(mode); }
+bool CGFXD3DDevice::SetSpecularEnabled(uint8_t enabled) { return SetCachedState<CachedState::Specular>(enabled); }
+bool CGFXD3DDevice::SetAlphaTestEnabled(uint8_t enabled) { return SetCachedState<CachedState::AlphaTest>(enabled); }
+bool CGFXD3DDevice::SetAntialiasEnabled(uint8_t enabled) { return SetCachedState<CachedState::Antialias>(enabled); }
 
 // A null bias is nothing to send.
 bool CGFXD3DDevice::SetZBias(const int32_t* bias) {
   if (bias == nullptr) return false;
-  return SetCachedState(CachedState::ZBias, *bias);
+  return SetCachedState<CachedState::ZBias>(*bias);
 }
 
 bool CGFXD3DDevice::SetZFunction(int32_t function) {

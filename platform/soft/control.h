@@ -153,8 +153,9 @@ unsigned RenderThreads();
 // Off (the start), the platform answers as Windows' DirectDraw 7 and
 // Direct3D 7 do. On, it also refuses calls Windows accepts but a careful
 // program never makes, so that the library's tests catch them: draws outside
-// BeginScene/EndScene, draws of no vertices or from a null pointer, and
-// ProcessVertices into a buffer without D3DFVF_XYZRHW. The library's own
+// BeginScene/EndScene, draws of no vertices or from a null pointer,
+// ProcessVertices into a buffer without D3DFVF_XYZRHW, and SetDisplayMode
+// without exclusive mode. The library's own
 // test fixtures switch it on; the conformance program leaves it off.
 void SetStrictMode(bool strict);
 bool StrictMode();

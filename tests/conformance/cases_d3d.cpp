@@ -228,6 +228,26 @@ void TextureBinding(Check& check, HWND window) {
   check.True("unbound again", got == nullptr);
 }
 
+void NullArguments(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDevice()) return;
+  IDirect3DDevice7* device = scene.device;
+  check.Result("GetRenderState(null)", device->GetRenderState(D3DRENDERSTATE_ZENABLE, nullptr), DDERR_INVALIDPARAMS);
+  check.Result("GetTransform(null)", device->GetTransform(D3DTRANSFORMSTATE_WORLD, nullptr), DDERR_INVALIDPARAMS);
+  check.Result("GetViewport(null)", device->GetViewport(nullptr), DDERR_INVALIDPARAMS);
+  check.Result("SetMaterial(null)", device->SetMaterial(nullptr), DDERR_INVALIDPARAMS);
+  check.Result("SetLight(null)", device->SetLight(0, nullptr), DDERR_INVALIDPARAMS);
+  check.Result("GetTexture(null)", device->GetTexture(0, nullptr), DDERR_INVALIDPARAMS);
+  check.Result("GetTextureStageState(null)", device->GetTextureStageState(0, D3DTSS_COLOROP, nullptr),
+               DDERR_INVALIDPARAMS);
+  check.Result("GetDirect3D(null)", device->GetDirect3D(nullptr), DDERR_INVALIDPARAMS);
+  check.Result("GetRenderTarget(null)", device->GetRenderTarget(nullptr), DDERR_INVALIDPARAMS);
+  check.Result("EnumTextureFormats(null)", device->EnumTextureFormats(nullptr, nullptr), DDERR_INVALIDPARAMS);
+  IDirect3DVertexBuffer7* buffer = scene.MakeVertexBuffer(kColourFvf, 4);
+  if (buffer == nullptr) return;
+  check.Result("GetVertexBufferDesc(null)", buffer->GetVertexBufferDesc(nullptr), DDERR_INVALIDPARAMS);
+}
+
 // ---- Vertex buffers -----------------------------------------------------
 
 void VertexBufferDescription(Check& check, HWND window) {
@@ -473,6 +493,60 @@ void ProcessFlatViewportDepth(Check& check, HWND window) {
   }
 }
 
+void ProcessWithoutCopyingData(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDevice()) return;
+  IDirect3DVertexBuffer7* from = scene.MakeVertexBuffer(kColourFvf, 1);
+  IDirect3DVertexBuffer7* to = scene.MakeVertexBuffer(D3DFVF_XYZRHW | D3DFVF_DIFFUSE, 1);
+  if (from == nullptr || to == nullptr) return;
+  void* data = nullptr;
+  const ColourVertex source{0.0f, 0.0f, 0.5f, 0xFF112233};
+  from->Lock(DDLOCK_WAIT, &data, nullptr);
+  std::memcpy(data, &source, sizeof source);
+  from->Unlock();
+  const DWORD kept = 0xAABBCCDD;
+  to->Lock(DDLOCK_WAIT, &data, nullptr);
+  std::memcpy(static_cast<BYTE*>(data) + 16, &kept, 4);
+  to->Unlock();
+  check.Result("ProcessVertices(D3DPV_DONOTCOPYDATA)",
+               to->ProcessVertices(D3DVOP_TRANSFORM, 0, 1, from, 0, scene.device, D3DPV_DONOTCOPYDATA), D3D_OK);
+  to->Lock(DDLOCK_WAIT | DDLOCK_READONLY, &data, nullptr);
+  float x = 0;
+  DWORD diffuse = 0;
+  std::memcpy(&x, data, 4);
+  std::memcpy(&diffuse, static_cast<BYTE*>(data) + 16, 4);
+  to->Unlock();
+  check.Near("x", x, 32.0f, 1e-3f);
+  check.Equal("diffuse not copied", diffuse, kept);
+}
+
+void OptimizedBuffersAndEviction(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDevice()) return;
+  IDirect3DVertexBuffer7* buffer = scene.MakeVertexBuffer(kScreenFvf, 4);
+  IDirectDrawSurface7* texture = scene.MakeTexture(2, 2, Xrgb8888());
+  if (buffer == nullptr || texture == nullptr) return;
+  FillPixels32(texture, {0x0000FF00});
+  std::vector<ScreenVertex> quad = ScreenQuad(0, 0, 64, 64, 0.5f, 0xFFFFFFFF);
+  void* data = nullptr;
+  buffer->Lock(DDLOCK_WAIT, &data, nullptr);
+  std::memcpy(data, quad.data(), 4 * sizeof(ScreenVertex));
+  buffer->Unlock();
+  check.Result("Optimize", buffer->Optimize(scene.device, 0), D3D_OK);
+  check.Result("Lock after Optimize", buffer->Lock(DDLOCK_WAIT, &data, nullptr), D3DERR_VERTEXBUFFEROPTIMIZED);
+  check.Result("EvictManagedTextures", scene.direct3D->EvictManagedTextures(), D3D_OK);
+  scene.device->SetTexture(0, texture);
+  scene.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  scene.ClearTarget(0xFF000000);
+  scene.device->BeginScene();
+  check.Result("DrawPrimitiveVB of the optimized buffer",
+               scene.device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, buffer, 0, 4, 0), D3D_OK);
+  scene.device->EndScene();
+  // The texture is one colour, whatever coordinates the vertices lack.
+  check.Colour("drawn with the evicted texture loaded again", scene.Pixel(32, 32), 0x00FF00, 0);
+  scene.device->SetTexture(0, nullptr);
+}
+
 // ---- Clears -------------------------------------------------------------
 
 void ClearRects(Check& check, HWND window) {
@@ -533,6 +607,7 @@ void AddDirect3DCases(std::vector<Case>& cases) {
                                 {"device.transforms_and_viewport", TransformsAndViewport},
                                 {"device.materials_and_lights", MaterialsAndLights},
                                 {"device.texture_binding", TextureBinding},
+                                {"device.null_arguments", NullArguments},
                                 {"vb.description_and_lock", VertexBufferDescription},
                                 {"vb.lock_flags_keep_contents", VertexBufferLockFlags},
                                 {"process.transform_to_screen", ProcessTransformsToScreen},
@@ -540,6 +615,8 @@ void AddDirect3DCases(std::vector<Case>& cases) {
                                 {"process.lit_specular_alpha", ProcessLitSpecularAlpha},
                                 {"process.vertex_fog_any_table_mode", ProcessVertexFog},
                                 {"process.viewport_depth_range", ProcessFlatViewportDepth},
+                                {"process.without_copying_data", ProcessWithoutCopyingData},
+                                {"vb.optimized_and_textures_evicted", OptimizedBuffersAndEviction},
                                 {"clear.rects", ClearRects},
                                 {"clear.within_viewport", ClearWithinViewport},
                                 {"clear.missing_buffers", ClearMissingBuffers},

@@ -139,6 +139,69 @@ void PaletteEntries(Check& check, HWND window) {
     check.Result("SetPalette on an RGB surface", rgb->SetPalette(palette), DDERR_INVALIDPIXELFORMAT);
 }
 
+void PaletteIndexedSurface(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDirectDraw()) return;
+  DDPIXELFORMAT indexed{};
+  indexed.dwSize = sizeof indexed;
+  indexed.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
+  indexed.dwRGBBitCount = 8;
+  IDirectDrawSurface7* surface = scene.MakeSurface(kSystemPlain, 0, 8, 8, indexed);
+  if (surface == nullptr) return;
+  IDirectDrawPalette* attached = nullptr;
+  check.Result("GetPalette before", surface->GetPalette(&attached), DDERR_NOPALETTEATTACHED);
+  PALETTEENTRY entries[256]{};
+  IDirectDrawPalette* palette = nullptr;
+  if (!check.Result("CreatePalette",
+                    scene.directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette, nullptr), DD_OK))
+    return;
+  scene.Keep(palette);
+  check.Result("SetPalette", surface->SetPalette(palette), DD_OK);
+  if (check.Result("GetPalette", surface->GetPalette(&attached), DD_OK)) {
+    check.True("the palette", attached == palette);
+    attached->Release();
+  }
+  check.Result("SetPalette(null) detaches", surface->SetPalette(nullptr), DD_OK);
+  check.Result("GetPalette after", surface->GetPalette(&attached), DDERR_NOPALETTEATTACHED);
+}
+
+void ExclusiveModeAndFlips(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDirectDraw()) return;
+  DDSURFACEDESC2 mode{};
+  mode.dwSize = sizeof mode;
+  scene.directDraw->GetDisplayMode(&mode);
+  check.Result("SetDisplayMode without exclusive mode",
+               scene.directDraw->SetDisplayMode(mode.dwWidth, mode.dwHeight, 32, 0, 0), DD_OK);
+  if (!check.Result("exclusive full screen",
+                    scene.directDraw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK))
+    return;
+  check.Result("SetDisplayMode", scene.directDraw->SetDisplayMode(mode.dwWidth, mode.dwHeight, 32, 0, 0), DD_OK);
+  DDSURFACEDESC2 desc{};
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+  desc.dwBackBufferCount = 1;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+  IDirectDrawSurface7* front = nullptr;
+  if (check.Result("CreateSurface(flip chain)", scene.directDraw->CreateSurface(&desc, &front, nullptr), DD_OK)) {
+    DDSCAPS2 caps{};
+    caps.dwCaps = DDSCAPS_BACKBUFFER;
+    IDirectDrawSurface7* back = nullptr;
+    if (check.Result("GetAttachedSurface(back buffer)", front->GetAttachedSurface(&caps, &back), DD_OK)) {
+      DDBLTFX fx{};
+      fx.dwSize = sizeof fx;
+      fx.dwFillColor = 0x00336699;
+      back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+      check.Result("Flip", front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+      check.Colour("the front shows what the back held", ReadPixel32(front, 5, 5), 0x336699, 0);
+      back->Release();
+    }
+    front->Release();
+  }
+  check.Result("RestoreDisplayMode", scene.directDraw->RestoreDisplayMode(), DD_OK);
+  check.Result("normal again", scene.directDraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+}
+
 void OffscreenDescription(Check& check, HWND window) {
   Scene scene(check, window);
   if (!scene.OpenDirectDraw()) return;
@@ -497,6 +560,133 @@ void KeyedBlits(Check& check, HWND window) {
                DDERR_INVALIDRECT);
 }
 
+void ShrinkAndOverlap(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDirectDraw()) return;
+  IDirectDrawSurface7* source = scene.MakeSurface(kSystemPlain, 0, 8, 8, Xrgb8888());
+  IDirectDrawSurface7* dest = scene.MakeSurface(kSystemPlain, 0, 8, 8, Xrgb8888());
+  if (source == nullptr || dest == nullptr) return;
+  std::vector<uint32_t> pixels;
+  for (uint32_t i = 0; i < 64; ++i) pixels.push_back(i * 0x040404);
+  FillPixels32(source, pixels);
+  FillPixels32(dest, {0});
+  // 8x8 into 4x4: point sampling picks every other pixel, from the first.
+  RECT small{0, 0, 4, 4};
+  check.Result("shrink", dest->Blt(&small, source, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+  check.Colour("shrunk (1,1) is source (2,2)", ReadPixel32(dest, 1, 1), 18 * 0x040404, 0);
+  check.Colour("shrunk (3,0) is source (6,0)", ReadPixel32(dest, 3, 0), 6 * 0x040404, 0);
+  // A surface onto itself, overlapping: the copy reads the source as it was.
+  RECT from{0, 0, 6, 6}, to{2, 2, 8, 8};
+  check.Result("overlapping copy", source->Blt(&to, source, &from, DDBLT_WAIT, nullptr), DD_OK);
+  check.Colour("moved (2,2) is old (0,0)", ReadPixel32(source, 2, 2), 0, 0);
+  check.Colour("moved (7,7) is old (5,5)", ReadPixel32(source, 7, 7), 45 * 0x040404, 0);
+  check.Colour("outside (1,1) unchanged", ReadPixel32(source, 1, 1), 9 * 0x040404, 0);
+}
+
+void DefaultPixelFormat(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDirectDraw()) return;
+  DDSURFACEDESC2 mode{};
+  mode.dwSize = sizeof mode;
+  scene.directDraw->GetDisplayMode(&mode);
+  DDSURFACEDESC2 desc{};
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+  desc.dwWidth = 8;
+  desc.dwHeight = 8;
+  desc.ddsCaps.dwCaps = kSystemPlain;
+  IDirectDrawSurface7* surface = nullptr;
+  if (!check.Result("CreateSurface without a format", scene.directDraw->CreateSurface(&desc, &surface, nullptr), DD_OK))
+    return;
+  scene.Keep(surface);
+  DDSURFACEDESC2 made{};
+  made.dwSize = sizeof made;
+  surface->GetSurfaceDesc(&made);
+  check.Equal("the display's bits", made.ddpfPixelFormat.dwRGBBitCount, mode.ddpfPixelFormat.dwRGBBitCount);
+  check.Equal("the display's red mask", made.ddpfPixelFormat.dwRBitMask, mode.ddpfPixelFormat.dwRBitMask);
+  check.True("DDSD_PIXELFORMAT described", (made.dwFlags & DDSD_PIXELFORMAT) != 0);
+  IDirectDrawSurface7* sixteen = scene.MakeSurface(kSystemPlain, 0, 8, 8, Rgb565());
+  if (sixteen == nullptr) return;
+  DDSURFACEDESC2 whole{}, part{};
+  whole.dwSize = part.dwSize = sizeof whole;
+  if (!check.Result("Lock 16-bit", sixteen->Lock(nullptr, &whole, DDLOCK_WAIT, nullptr), DD_OK)) return;
+  const BYTE* base = static_cast<const BYTE*>(whole.lpSurface);
+  const LONG pitch = whole.lPitch;
+  sixteen->Unlock(nullptr);
+  check.True("16-bit pitch holds a row", pitch >= 16);
+  RECT rect{3, 5, 6, 7};
+  if (check.Result("Lock 16-bit rect", sixteen->Lock(&rect, &part, DDLOCK_WAIT, nullptr), DD_OK)) {
+    check.True("16-bit rect's first pixel", part.lpSurface == base + 5 * pitch + 3 * 2);
+    sixteen->Unlock(&rect);
+  }
+}
+
+void SurfaceNullArguments(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDirectDraw()) return;
+  IDirectDrawSurface7* surface = scene.MakeSurface(kSystemPlain, 0, 8, 8, Xrgb8888());
+  if (surface == nullptr) return;
+  check.Result("GetSurfaceDesc(null)", surface->GetSurfaceDesc(nullptr), DDERR_INVALIDPARAMS);
+  DDSURFACEDESC2 unsized{};
+  check.Result("GetSurfaceDesc(size 0)", surface->GetSurfaceDesc(&unsized), DDERR_INVALIDPARAMS);
+  check.Result("GetPixelFormat(null)", surface->GetPixelFormat(nullptr), DDERR_INVALIDPARAMS);
+  check.Result("GetCaps(null)", surface->GetCaps(nullptr), DDERR_INVALIDPARAMS);
+  check.Result("GetColorKey(null)", surface->GetColorKey(DDCKEY_SRCBLT, nullptr), DDERR_INVALIDPARAMS);
+  check.Result("GetDC(null)", surface->GetDC(nullptr), DDERR_INVALIDPARAMS);
+}
+
+void SixteenBitFills(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDirectDraw()) return;
+  IDirectDrawSurface7* surface = scene.MakeSurface(kSystemPlain, 0, 8, 8, Rgb565());
+  if (surface == nullptr) return;
+  DDBLTFX fx = Fill(0xF81F);
+  check.Result("fill", surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+  check.Equal("16-bit pixel (7,7)", ReadPixel16(surface, 7, 7), 0xF81F);
+  RECT rect{2, 2, 4, 4};
+  fx = Fill(0x07E0);
+  check.Result("fill rect", surface->Blt(&rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+  check.Equal("inside (3,3)", ReadPixel16(surface, 3, 3), 0x07E0);
+  check.Equal("outside (4,4)", ReadPixel16(surface, 4, 4), 0xF81F);
+}
+
+void TextureFormats(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDirectDraw()) return;
+  struct Row {
+    const char* name;
+    DWORD bits, red, green, blue, alpha;
+  };
+  static const Row kRows[] = {{"R5G6B5", 16, 0xF800, 0x07E0, 0x001F, 0},
+                              {"A1R5G5B5", 16, 0x7C00, 0x03E0, 0x001F, 0x8000},
+                              {"A4R4G4B4", 16, 0x0F00, 0x00F0, 0x000F, 0xF000},
+                              {"A8R8G8B8", 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000}};
+  for (const Row& row : kRows) {
+    DDPIXELFORMAT format{};
+    format.dwSize = sizeof format;
+    format.dwFlags = DDPF_RGB | (row.alpha ? DDPF_ALPHAPIXELS : 0);
+    format.dwRGBBitCount = row.bits;
+    format.dwRBitMask = row.red;
+    format.dwGBitMask = row.green;
+    format.dwBBitMask = row.blue;
+    format.dwRGBAlphaBitMask = row.alpha;
+    IDirectDrawSurface7* texture = scene.MakeTexture(8, 4, format);
+    if (texture == nullptr) {
+      check.Fail(Format("%s: not made", row.name));
+      continue;
+    }
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    if (!check.Result(row.name, texture->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK)) continue;
+    check.True(Format("%s pitch", row.name).c_str(), desc.lPitch >= static_cast<LONG>(8 * row.bits / 8));
+    check.Equal(Format("%s alpha mask", row.name).c_str(), desc.ddpfPixelFormat.dwRGBAlphaBitMask, row.alpha);
+    check.Equal(Format("%s green mask", row.name).c_str(), desc.ddpfPixelFormat.dwGBitMask, row.green);
+    check.True(Format("%s caps", row.name).c_str(), (desc.ddsCaps.dwCaps & DDSCAPS_TEXTURE) != 0 &&
+                                                        (desc.ddsCaps.dwCaps2 & DDSCAPS2_TEXTUREMANAGE) != 0);
+    texture->Unlock(nullptr);
+  }
+}
+
 }  // namespace
 
 void AddDirectDrawCases(std::vector<Case>& cases) {
@@ -508,6 +698,8 @@ void AddDirectDrawCases(std::vector<Case>& cases) {
                                 {"ddraw.query_interface", QueryInterfaces},
                                 {"ddraw.clipper_and_primary", ClipperWindow},
                                 {"ddraw.palette_entries", PaletteEntries},
+                                {"ddraw.palette_indexed_surface", PaletteIndexedSurface},
+                                {"ddraw.exclusive_mode_and_flips", ExclusiveModeAndFlips},
                                 {"surface.offscreen_description", OffscreenDescription},
                                 {"surface.create_refusals", CreateSurfaceRefusals},
                                 {"surface.mipmap_chains", MipmapChains},
@@ -521,6 +713,11 @@ void AddDirectDrawCases(std::vector<Case>& cases) {
                                 {"blit.depth_fill", DepthFill},
                                 {"blit.copies_and_stretches", CopyBlits},
                                 {"blit.colour_keys", KeyedBlits},
+                                {"blit.16_bit_fills", SixteenBitFills},
+                                {"surface.null_arguments", SurfaceNullArguments},
+                                {"blit.shrink_and_overlap", ShrinkAndOverlap},
+                                {"surface.default_format_and_16_bit_locks", DefaultPixelFormat},
+                                {"surface.texture_formats", TextureFormats},
                             });
 }
 

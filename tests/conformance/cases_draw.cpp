@@ -240,6 +240,33 @@ void AmbientAndDirectional(Check& check, HWND window) {
   check.Colour("half red diffuse and quarter green ambient", scene.Pixel(32, 32), 0x804000, 2);
 }
 
+void VertexBlending(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDevice()) return;
+  D3DDEVICEDESC7 caps{};
+  scene.device->GetCaps(&caps);
+  if (!check.True("two blend matrices", caps.wMaxVertexBlendMatrices >= 2)) return;
+  D3DMATRIX shift = Identity();
+  shift._41 = 1.0f;
+  scene.device->SetTransform(D3DTRANSFORMSTATE_WORLD1, &shift);
+  check.Result("VERTEXBLEND", scene.device->SetRenderState(D3DRENDERSTATE_VERTEXBLEND, D3DVBLEND_1WEIGHT), D3D_OK);
+  struct BlendVertex {
+    float x, y, z, beta;
+    DWORD diffuse;
+  };
+  // Half of WORLD, half of WORLD1: x moves by 0.5, onto pixels 32..48.
+  BlendVertex quad[4] = {{-0.5f, 1, 0.5f, 0.5f, 0xFFFFFFFF}, {0, 1, 0.5f, 0.5f, 0xFFFFFFFF},
+                         {-0.5f, -1, 0.5f, 0.5f, 0xFFFFFFFF}, {0, -1, 0.5f, 0.5f, 0xFFFFFFFF}};
+  scene.ClearTarget(0xFF000000);
+  scene.device->BeginScene();
+  check.Result("draw", scene.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZB1 | D3DFVF_DIFFUSE, quad, 4, 0),
+               D3D_OK);
+  scene.device->EndScene();
+  check.Colour("blended (40,32)", scene.Pixel(40, 32), 0xFFFFFF, 0);
+  check.Colour("where WORLD alone would draw (20,32)", scene.Pixel(20, 32), 0x000000, 0);
+  check.Colour("where WORLD1 alone would draw (56,32)", scene.Pixel(56, 32), 0x000000, 0);
+}
+
 // ---- Fog ----------------------------------------------------------------
 
 void SetFog(Scene& scene, DWORD tableMode, DWORD vertexMode, float start, float end, float density = 1.0f) {
@@ -268,6 +295,7 @@ void FogOfModelGeometry(Check& check, HWND window) {
     bool flipDepth;  // a projection of z' = -z, so negative eye depths stay in view
     float kept;
     int tolerance;
+    bool range = false;  // RANGEFOGENABLE: the eye distance instead of the depth
   };
   static const Row kRows[] = {
       {"vertex linear", D3DFOG_NONE, D3DFOG_LINEAR, 0.0f, 1.0f, 1.0f, 0.5f, false, 0.5f, 3},
@@ -278,6 +306,8 @@ void FogOfModelGeometry(Check& check, HWND window) {
       {"table exp", D3DFOG_EXP, D3DFOG_NONE, 0.0f, 1.0f, 1.0f, 0.5f, false, 0.60653f, 3},
       {"table exp2", D3DFOG_EXP2, D3DFOG_NONE, 0.0f, 1.0f, 1.0f, 0.5f, false, 0.77880f, 3},
       {"table linear over vertex linear", D3DFOG_LINEAR, D3DFOG_LINEAR, 0.0f, 1.0f, 1.0f, 0.25f, false, 0.75f, 3},
+      // Every corner is sqrt(1 + 1 + 0.25) = 1.5 from the eye.
+      {"vertex linear by range", D3DFOG_NONE, D3DFOG_LINEAR, 0.0f, 2.0f, 1.0f, 0.5f, false, 0.25f, 3, true},
   };
   for (const Row& row : kRows) {
     Scene scene(check, window);
@@ -288,6 +318,7 @@ void FogOfModelGeometry(Check& check, HWND window) {
       scene.device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &flip);
     }
     SetFog(scene, row.table, row.vertex, row.start, row.end, row.density);
+    scene.device->SetRenderState(D3DRENDERSTATE_RANGEFOGENABLE, row.range ? TRUE : FALSE);
     scene.ClearTarget(0xFF000000);
     scene.device->BeginScene();
     check.Result(row.name, DrawModelStrip(scene, kColourFvf, ColourQuad(-1, -1, 1, 1, row.z, 0xFFFF0000)), D3D_OK);
@@ -725,6 +756,7 @@ void AddDrawingCases(std::vector<Case>& cases) {
                                 {"light.world_matrices", LightingWorldMatrices},
                                 {"light.donotlight_ignored", DoNotLightIgnored},
                                 {"light.ambient_and_directional", AmbientAndDirectional},
+                                {"draw.vertex_blending", VertexBlending},
                                 {"fog.model_geometry", FogOfModelGeometry},
                                 {"fog.screen_geometry", FogOfScreenGeometry},
                                 {"stage0.no_texture_alpha", StageWithoutTexture},

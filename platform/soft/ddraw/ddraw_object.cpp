@@ -1,5 +1,6 @@
 #include "platform/soft/ddraw/ddraw_object.h"
 
+#include "platform/soft/control.h"
 #include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/core/test_windows.h"
@@ -203,7 +204,11 @@ HRESULT DirectDraw::SetDisplayMode(std::string_view interfaceName, DWORD width, 
       .Arg("flags", [&] { return FlagsText(flags, SetDisplayModeFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   if ((flags & ~DWORD{DDSDM_STANDARDVGAMODE}) != 0) return call.Return(DDERR_INVALIDPARAMS);
-  if (!exclusive()) return call.Return(DDERR_NOEXCLUSIVEMODE);
+  // As on Windows, any object may set the mode while none holds exclusive
+  // mode; strict mode (control.h) asks for this object's exclusive mode.
+  const AdapterRuntime& runtime = RuntimeOf(adapterIndex_);
+  const bool heldElsewhere = runtime.exclusiveOwner != nullptr && runtime.exclusiveOwner != this;
+  if (heldElsewhere || (StrictMode() && !exclusive())) return call.Return(DDERR_NOEXCLUSIVEMODE);
   // The adapter lists no standard VGA modes.
   if (flags & DDSDM_STANDARDVGAMODE) return call.Return(DDERR_INVALIDMODE);
   for (const DDSURFACEDESC2& mode : adapter().displayModes) {

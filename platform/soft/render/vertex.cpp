@@ -246,8 +246,9 @@ void VertexStage::Illuminate(const Vec3& position, const Vec3& normal, bool hasN
 
   Color4 ambient = globalAmbient_, diffuse{}, specular{};
   const Vec3 toEye = localViewer_ ? Normalize(Scale(position, -1.0f)) : Vec3{0, 0, -1};
-  for (const LightSource& light : lights_) {
-    if (!lightsReach_) break;
+  const std::size_t reaching = lightsReach_ ? lights_.size() : 0;
+  for (std::size_t index = 0; index < reaching; ++index) {
+    const LightSource& light = lights_[index];
     Vec3 toLight;
     float attenuation = 1.0f;
     if (light.type == D3DLIGHT_DIRECTIONAL) {
