@@ -2,8 +2,10 @@
 // reference in the same run: a redundant cached setter against an empty
 // virtual call through the same interface, a draw of vertices in memory
 // against the same platform call made directly (rasterization off, so only
-// the device's own work differs), and the upload of a hardware vertex buffer
-// against memcpy of the same bytes.
+// the device's own work differs), the upload of a hardware vertex buffer
+// against memcpy of the same bytes, and a frame of geometry streamed through
+// a write-only lock against the platform calls of a lock that leaves the
+// buffer's system copy alone.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -245,5 +247,70 @@ void BM_Reference_MemcpyOfTheSameBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
 }
 BENCHMARK(BM_Reference_MemcpyOfTheSameBytes)->Arg(64 << 10)->Arg(1 << 20);
+
+// A frame of streaming geometry into a hardware vertex buffer (it has a
+// system copy): a write-only lock, the whole buffer written, the unlock.
+// Arguments: the buffer's size in bytes, and 1 for a discard lock or 0 for
+// a no-overwrite one. The reference makes the platform calls of a write-only
+// lock that goes straight to the Direct3D buffer and leaves the copy alone.
+template <typename Lock, typename Unlock>
+void RunWriteOnlyFrames(benchmark::State& state, Lock lock, Unlock unlock) {
+  StartedDevice device;
+  const TraceRecordingFor recording(false);
+  const auto bytes = static_cast<uint32_t>(state.range(0));
+  const bool discard = state.range(1) != 0;
+  const VertexBufferDesc desc{0, 0, bytes / 28, nullptr, kUploadFormat};
+  VertexBufferRecord* buffer = device.started() ? device->CreateEmptyVertexBuffer(&desc, 0) : nullptr;
+  if (buffer == nullptr || buffer->systemCopy == nullptr) {
+    state.SkipWithError("no vertex buffer with a system copy");
+    device->DestroyVertexBuffer(buffer);
+    return;
+  }
+  const std::size_t written = std::size_t{bytes / 28} * 28;
+  std::vector<uint8_t> source(written, 0x5A);
+  PlatformCallCounter counter;
+  for (auto _ : state) {
+    void* vertices = lock(*device, buffer, discard);
+    if (vertices != nullptr) std::memcpy(vertices, source.data(), written);
+    benchmark::DoNotOptimize(unlock(*device, buffer));
+    benchmark::ClobberMemory();
+    counter.Tick(state);
+  }
+  counter.Report(state);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(written));
+  device->DestroyVertexBuffer(buffer);
+}
+
+void WriteOnlyArguments(benchmark::internal::Benchmark* b) {
+  for (int64_t bytes : {int64_t{64} << 10, int64_t{1} << 20})
+    for (int64_t discard : {1, 0}) b->Args({bytes, discard});
+}
+
+void BM_LockVertexBufferWriteOnlyFrame(benchmark::State& state) {
+  RunWriteOnlyFrames(state, [](CGFXDevice& d, VertexBufferRecord* buffer, bool discard) -> void* {
+    VertexBufferDesc locked{};
+    if (!d.LockVertexBufferWriteOnly(buffer, &locked, discard ? 0 : 1, discard ? 1 : 0)) return nullptr;
+    return locked.vertices;
+  }, [](CGFXDevice& d, VertexBufferRecord* buffer) { return d.UnlockVertexBuffer(buffer); });
+}
+BENCHMARK(BM_LockVertexBufferWriteOnlyFrame)->Apply(WriteOnlyArguments);
+
+void BM_Reference_WriteOnlyLockOfTheBufferItself(benchmark::State& state) {
+  RunWriteOnlyFrames(
+      state,
+      [](CGFXDevice&, VertexBufferRecord* buffer, bool discard) -> void* {
+        void* vertices = nullptr;
+        const DWORD flags = DDLOCK_WRITEONLY | (discard ? DDLOCK_DISCARDCONTENTS : DDLOCK_NOOVERWRITE);
+        if (FAILED(buffer->buffer->Lock(flags, &vertices, nullptr))) return nullptr;
+        buffer->desc.vertices = vertices;
+        return vertices;
+      },
+      [](CGFXDevice&, VertexBufferRecord* buffer) {
+        const bool unlocked = SUCCEEDED(buffer->buffer->Unlock());
+        if (unlocked) buffer->desc.vertices = nullptr;
+        return unlocked;
+      });
+}
+BENCHMARK(BM_Reference_WriteOnlyLockOfTheBufferItself)->Apply(WriteOnlyArguments);
 
 }  // namespace

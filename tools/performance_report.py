@@ -42,6 +42,20 @@ PAIRS = [
      "BM_UnlockVertexBufferUpload/1048576", "BM_Reference_MemcpyOfTheSameBytes/1048576", "throughput", 0.8, ">="),
     ("demo frame at 1600x1200 against memcpy of the bytes it touches", "frame_bench",
      "BM_DemoFrame1600x1200/real_time", "BM_Reference_MemcpyOfAFramesBytes/real_time", "time", 3.0, "<="),
+    # A frame of streamed geometry: write-only lock, the whole buffer written,
+    # unlock, against the same platform calls that leave the copy alone.
+    ("write-only lock frame, 64 KiB, discard (streaming)", "pipeline_bench",
+     "BM_LockVertexBufferWriteOnlyFrame/65536/1", "BM_Reference_WriteOnlyLockOfTheBufferItself/65536/1", "time",
+     1.2, "<="),
+    ("write-only lock frame, 1 MiB, discard (streaming)", "pipeline_bench",
+     "BM_LockVertexBufferWriteOnlyFrame/1048576/1", "BM_Reference_WriteOnlyLockOfTheBufferItself/1048576/1", "time",
+     1.2, "<="),
+    ("write-only lock frame, 64 KiB, no overwrite", "pipeline_bench",
+     "BM_LockVertexBufferWriteOnlyFrame/65536/0", "BM_Reference_WriteOnlyLockOfTheBufferItself/65536/0", "time",
+     1.2, "<="),
+    ("write-only lock frame, 1 MiB, no overwrite", "pipeline_bench",
+     "BM_LockVertexBufferWriteOnlyFrame/1048576/0", "BM_Reference_WriteOnlyLockOfTheBufferItself/1048576/0", "time",
+     1.2, "<="),
 ]
 
 FIGURES_ONLY = ["device_bench", "render_bench"]
