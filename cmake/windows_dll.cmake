@@ -33,7 +33,9 @@ add_dependencies(gfx_demo gfxd3d7)
 # reference the DLL's overhead is measured against
 # (tools/compare_wine_overhead.sh).
 add_executable(gfx_direct_demo ${CMAKE_SOURCE_DIR}/hosts/direct/direct_windows.cpp
-  ${CMAKE_SOURCE_DIR}/hosts/direct/direct_scene.cpp ${CMAKE_SOURCE_DIR}/resources/mip_filter.cpp
+  ${CMAKE_SOURCE_DIR}/hosts/direct/direct_scene.cpp ${CMAKE_SOURCE_DIR}/hosts/direct/direct_support.cpp
+  ${CMAKE_SOURCE_DIR}/hosts/direct/direct_heavy_scene.cpp ${CMAKE_SOURCE_DIR}/hosts/heavy_scene/heavy_scene_data.cpp
+  ${CMAKE_SOURCE_DIR}/resources/mip_filter.cpp
   ${GFX_DEMO_DIR}/demo_options.cpp ${GFX_DEMO_PNG_WRITER_SOURCES})
 target_include_directories(gfx_direct_demo PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(gfx_direct_demo PRIVATE -Wall -Wextra)
