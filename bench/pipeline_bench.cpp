@@ -2,11 +2,13 @@
 // reference in the same run: a redundant cached setter against an empty
 // virtual call through the same interface, a draw of vertices in memory
 // against the same platform call made directly (rasterization off, so only
-// the device's own work differs), and the upload of a hardware vertex buffer
-// against memcpy of the same bytes. The log is built into the library and
-// off in these, as on a player's machine; the _LogAtError variants run the
-// same calls on the device the module hands out with the log at error
-// level (no failure, so nothing is written).
+// the device's own work differs), the upload of a hardware vertex buffer
+// against memcpy of the same bytes, and a frame of geometry streamed through
+// a write-only lock against the platform calls of a lock that leaves the
+// buffer's system copy alone. The log is built into the library and off in
+// these, as on a player's machine; the _LogAtError variants run the same
+// calls on the device the module hands out with the log at error level (no
+// failure, so nothing is written).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -51,38 +53,47 @@ class StartedDevice {
   bool started_ = false;
 };
 
-// Platform calls per iteration, from the trace, which is cleared now and
-// then so that it does not grow through the run.
+// Platform calls per iteration. While the trace is recorded it is cleared
+// now and then, so that it does not grow through the run.
 class PlatformCallCounter {
  public:
   void Tick(benchmark::State& state) {
-    if (++iterations_ % 4096 != 0) return;
+    if (!soft::TraceRecording() || ++iterations_ % 4096 != 0) return;
     state.PauseTiming();
-    calls_ += soft::TraceLines().size();
     soft::ClearTrace();
     state.ResumeTiming();
   }
   void Report(benchmark::State& state) {
-    calls_ += soft::TraceLines().size();
     state.counters["platform_calls"] =
-        benchmark::Counter(static_cast<double>(calls_), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(static_cast<double>(soft::PlatformCallsMade() - start_), benchmark::Counter::kAvgIterations);
   }
 
  private:
   uint64_t iterations_ = 0;
-  uint64_t calls_ = 0;
+  uint64_t start_ = soft::PlatformCallsMade();
+};
+
+// Nothing reads the trace in a benchmark unless it says so: recording is off
+// while one runs, as in a host that never reads it.
+class TraceRecordingFor {
+ public:
+  explicit TraceRecordingFor(bool recorded) { soft::SetTraceRecording(recorded); }
+  ~TraceRecordingFor() { soft::SetTraceRecording(true); }
+  TraceRecordingFor(const TraceRecordingFor&) = delete;
+  TraceRecordingFor& operator=(const TraceRecordingFor&) = delete;
 };
 
 template <typename Call>
-void RunOnStartedDevice(benchmark::State& state, Call call, bool fogOn = false, LogLevel logLevel = LogLevel::None) {
+void RunOnStartedDevice(benchmark::State& state, Call call, bool fogOn = false, bool traceRecorded = false,
+                        LogLevel logLevel = LogLevel::None) {
   StartedDevice device(logLevel);
+  const TraceRecordingFor recording(traceRecorded);
   if (!device.started()) {
     state.SkipWithError("the device did not start");
     return;
   }
   if (fogOn) device->SetFogEnabled(1);
   call(*device);   // the value is cached from here on
-  soft::ClearTrace();
   PlatformCallCounter counter;
   for (auto _ : state) {
     benchmark::DoNotOptimize(call(*device));
@@ -105,7 +116,7 @@ void BM_RedundantSetCullMode(benchmark::State& state) {
 BENCHMARK(BM_RedundantSetCullMode);
 
 void BM_RedundantSetCullMode_LogAtError(benchmark::State& state) {
-  RunOnStartedDevice(state, [](CGFXDevice& d) { return d.SetCullMode(2); }, false, LogLevel::Error);
+  RunOnStartedDevice(state, [](CGFXDevice& d) { return d.SetCullMode(2); }, false, false, LogLevel::Error);
 }
 BENCHMARK(BM_RedundantSetCullMode_LogAtError);
 
@@ -133,6 +144,13 @@ void BM_RedundantSetAmbientColor(benchmark::State& state) {
 }
 BENCHMARK(BM_RedundantSetAmbientColor);
 
+// The same with every call's trace line formatted and kept, as in the tests.
+void BM_RedundantSetAmbientColor_TraceRecorded(benchmark::State& state) {
+  RunOnStartedDevice(
+      state, [](CGFXDevice& d) { return d.SetAmbientColor(1.0f, 0.5f, 0.0f); }, false, true);
+}
+BENCHMARK(BM_RedundantSetAmbientColor_TraceRecorded);
+
 // 100 pre-transformed triangles, 300 vertices and indices.
 struct ScreenVertex {
   float x, y, z, rhw;
@@ -157,6 +175,7 @@ struct TriangleBatch {
 template <typename Draw>
 void RunDraws(benchmark::State& state, Draw draw, LogLevel logLevel = LogLevel::None) {
   StartedDevice device(logLevel);
+  const TraceRecordingFor recording(false);
   if (!device.started()) {
     state.SkipWithError("the device did not start");
     return;
@@ -222,6 +241,7 @@ void BM_UnlockVertexBufferUpload(benchmark::State& state) {
   StartedDevice device;
   const auto bytes = static_cast<uint32_t>(state.range(0));
   const VertexBufferDesc desc{0, 0, bytes / 28, nullptr, kUploadFormat};
+  const TraceRecordingFor recording(false);
   VertexBufferRecord* buffer = device.started() ? device->CreateEmptyVertexBuffer(&desc, 0) : nullptr;
   if (buffer == nullptr) {
     state.SkipWithError("no vertex buffer");
@@ -251,5 +271,70 @@ void BM_Reference_MemcpyOfTheSameBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
 }
 BENCHMARK(BM_Reference_MemcpyOfTheSameBytes)->Arg(64 << 10)->Arg(1 << 20);
+
+// A frame of streaming geometry into a hardware vertex buffer (it has a
+// system copy): a write-only lock, the whole buffer written, the unlock.
+// Arguments: the buffer's size in bytes, and 1 for a discard lock or 0 for
+// a no-overwrite one. The reference makes the platform calls of a write-only
+// lock that goes straight to the Direct3D buffer and leaves the copy alone.
+template <typename Lock, typename Unlock>
+void RunWriteOnlyFrames(benchmark::State& state, Lock lock, Unlock unlock) {
+  StartedDevice device;
+  const TraceRecordingFor recording(false);
+  const auto bytes = static_cast<uint32_t>(state.range(0));
+  const bool discard = state.range(1) != 0;
+  const VertexBufferDesc desc{0, 0, bytes / 28, nullptr, kUploadFormat};
+  VertexBufferRecord* buffer = device.started() ? device->CreateEmptyVertexBuffer(&desc, 0) : nullptr;
+  if (buffer == nullptr || buffer->systemCopy == nullptr) {
+    state.SkipWithError("no vertex buffer with a system copy");
+    device->DestroyVertexBuffer(buffer);
+    return;
+  }
+  const std::size_t written = std::size_t{bytes / 28} * 28;
+  std::vector<uint8_t> source(written, 0x5A);
+  PlatformCallCounter counter;
+  for (auto _ : state) {
+    void* vertices = lock(*device, buffer, discard);
+    if (vertices != nullptr) std::memcpy(vertices, source.data(), written);
+    benchmark::DoNotOptimize(unlock(*device, buffer));
+    benchmark::ClobberMemory();
+    counter.Tick(state);
+  }
+  counter.Report(state);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(written));
+  device->DestroyVertexBuffer(buffer);
+}
+
+void WriteOnlyArguments(benchmark::internal::Benchmark* b) {
+  for (int64_t bytes : {int64_t{64} << 10, int64_t{1} << 20})
+    for (int64_t discard : {1, 0}) b->Args({bytes, discard});
+}
+
+void BM_LockVertexBufferWriteOnlyFrame(benchmark::State& state) {
+  RunWriteOnlyFrames(state, [](CGFXDevice& d, VertexBufferRecord* buffer, bool discard) -> void* {
+    VertexBufferDesc locked{};
+    if (!d.LockVertexBufferWriteOnly(buffer, &locked, discard ? 0 : 1, discard ? 1 : 0)) return nullptr;
+    return locked.vertices;
+  }, [](CGFXDevice& d, VertexBufferRecord* buffer) { return d.UnlockVertexBuffer(buffer); });
+}
+BENCHMARK(BM_LockVertexBufferWriteOnlyFrame)->Apply(WriteOnlyArguments);
+
+void BM_Reference_WriteOnlyLockOfTheBufferItself(benchmark::State& state) {
+  RunWriteOnlyFrames(
+      state,
+      [](CGFXDevice&, VertexBufferRecord* buffer, bool discard) -> void* {
+        void* vertices = nullptr;
+        const DWORD flags = DDLOCK_WRITEONLY | (discard ? DDLOCK_DISCARDCONTENTS : DDLOCK_NOOVERWRITE);
+        if (FAILED(buffer->buffer->Lock(flags, &vertices, nullptr))) return nullptr;
+        buffer->desc.vertices = vertices;
+        return vertices;
+      },
+      [](CGFXDevice&, VertexBufferRecord* buffer) {
+        const bool unlocked = SUCCEEDED(buffer->buffer->Unlock());
+        if (unlocked) buffer->desc.vertices = nullptr;
+        return unlocked;
+      });
+}
+BENCHMARK(BM_Reference_WriteOnlyLockOfTheBufferItself)->Apply(WriteOnlyArguments);
 
 }  // namespace

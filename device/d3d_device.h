@@ -261,6 +261,11 @@ class CGFXD3DDevice final : public CGFXDevice {
   void UnlistVertexBuffer(VertexBufferRecord* record);
   void ForgetListedVertexBuffers();
   bool LockForFilling(VertexBufferRecord* record);
+  // The system copy takes what write-only locks wrote into the Direct3D
+  // buffer; false when the buffer could not be read.
+  bool CatchUpSystemCopy(VertexBufferRecord* record);
+  // Releases the Direct3D buffer, its copy caught up first.
+  void ReleaseKeepingCopy(VertexBufferRecord* record);
   // Makes every listed buffer again after its Direct3D buffer was released
   // (a mode switch); false when any could not be made or filled.
   bool RebuildListedVertexBuffers();

@@ -50,7 +50,7 @@ void CGFXD3DDevice::RestartLightIndices() {
 // listed vertex buffers stay listed; start-up makes them again.
 void CGFXD3DDevice::ReleaseStartupObjects() {
   for (VertexBufferRecord* record = vertexBuffers.m_vertexBufferList; record != nullptr; record = record->next)
-    ReleaseField(record->buffer);
+    ReleaseKeepingCopy(record);
   DetachDepthBuffer();
   LeaveFullScreen();
   FreeBackBufferTexture();
@@ -65,7 +65,7 @@ void CGFXD3DDevice::EvictAndReleaseVertexBuffers() {
   display.m_direct3D->EvictManagedTextures();
   if (!vertexBuffers.m_hardwareTransform) return;
   for (VertexBufferRecord* record = vertexBuffers.m_vertexBufferList; record != nullptr; record = record->next)
-    ReleaseField(record->buffer);
+    ReleaseKeepingCopy(record);
 }
 
 void CGFXD3DDevice::DetachDepthBuffer() {

@@ -14,7 +14,7 @@ inline void CallVoidTableSlot(CGFXDevice* device, int slot) {
 #else
   using Entry = void (*)(CGFXDevice*);
 #endif
-  const void* const* table = *reinterpret_cast<const void* const* const*>(device);
+  void* const* table = *reinterpret_cast<void* const* const*>(device);
   reinterpret_cast<Entry>(table[slot])(device);
 }
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "capture/device_handout.h"
 #include "device/d3d_device.h"
 #include "diagnostics/log.h"
 #include "module/adapter_table.h"
@@ -14,7 +15,8 @@ extern "C" CGFXDevice* CrearDevice(int32_t adapterIndex) {
   if (memory == nullptr) return nullptr;
   try {
     CGFXDevice* device = new (memory) CGFXD3DDevice(&AdapterTable, adapterIndex);
-    return WithLogging(device);
+    // The log sees the engine's calls first, whatever the capture records.
+    return WithLogging(capture::DeviceForEngine(device, adapterIndex, &NumeroDispositivos, &DescripcionDispositivo));
   } catch (...) {
     HeapFree(GetProcessHeap(), 0, memory);
     throw;

@@ -105,13 +105,16 @@ bool CGFXD3DDevice::DestroyLight(LightRecord* record) {
   return disabled;
 }
 
-// The enabled state is not sent again.
+// The record takes the description whatever the device's state, so that a
+// rebuild sends the light the engine asked for; without a 3D device the
+// answer is false. The enabled state is not sent again.
 bool CGFXD3DDevice::UpdateLight(LightRecord* record, const LightDesc* desc) {
-  if (record == nullptr || desc == nullptr || display.m_d3dDevice == nullptr) return false;
+  if (record == nullptr || desc == nullptr) return false;
   const LightTypeRow* type = LightTypeRowOf(desc->type);
   if (type == nullptr) return false;
   record->desc = *desc;
   record->light = ToD3DLight(*desc, type->d3d);
+  if (display.m_d3dDevice == nullptr) return false;
   return SUCCEEDED(display.m_d3dDevice->SetLight(record->index, &record->light));
 }
 

@@ -23,6 +23,7 @@ bool CGFXD3DDevice::SetLocalMatrixEnabled(bool enable) {
   if (enable == transforms.m_localMatrixEnabled) return true;
   transforms.m_localMatrixEnabled = enable;
   transforms.m_worldSent = false;
+  transforms.m_objectToCameraStale = true;
   return true;
 }
 

@@ -48,4 +48,5 @@ struct VertexBufferRecord {
   uint8_t optimized;
   uint8_t systemMemory;
   uint8_t lockedDirect;
+  uint8_t copyBehind;         // write-only locks wrote to the buffer, not to the copy
 };

@@ -3,6 +3,12 @@
 // write-only video memory with a system-memory copy that locks hand out and
 // unlocks upload, and every record is listed (newest first) so that a
 // rebuild can make the buffers again from their copies.
+//
+// Write-only locks write to the Direct3D buffer itself, as fast as a lock
+// can be for geometry streamed every frame; the copy is marked behind and
+// catches up from the buffer (one read-only lock) before anything uses it:
+// an ordinary lock, an optimisation (after which the buffer cannot be
+// locked) and the release of the buffer before a rebuild.
 #include <cstring>
 #include <limits>
 
@@ -161,6 +167,7 @@ VertexBufferDesc* CGFXD3DDevice::GetVertexBufferDesc(VertexBufferDesc* result, c
 // out its system copy without asking Direct3D.
 bool CGFXD3DDevice::LockVertexBuffer(VertexBufferRecord* record, VertexBufferDesc* out) {
   if (record == nullptr) return false;
+  if (!CatchUpSystemCopy(record)) return false;
   record->lockedDirect = 0;
   bool locked = false;
   if (LocksSystemCopy(*record)) {
@@ -196,7 +203,7 @@ bool CGFXD3DDevice::LockForFilling(VertexBufferRecord* record) {
   return true;
 }
 
-// Writes go straight to the Direct3D buffer, past any system copy.
+// Writes go straight to the Direct3D buffer; a system copy falls behind it.
 bool CGFXD3DDevice::LockVertexBufferWriteOnly(VertexBufferRecord* record, VertexBufferDesc* out, uint8_t noOverwrite,
                                               uint8_t discard) {
   if (record == nullptr || record->buffer == nullptr) return false;
@@ -205,8 +212,30 @@ bool CGFXD3DDevice::LockVertexBufferWriteOnly(VertexBufferRecord* record, Vertex
   if (FAILED(record->buffer->Lock(flags, &vertices, nullptr))) return false;
   record->desc.vertices = vertices;
   record->lockedDirect = 1;
+  if (LocksSystemCopy(*record) && record->systemCopy != nullptr) record->copyBehind = 1;
   if (out != nullptr) *out = record->desc;
   return true;
+}
+
+// Read-only: the buffer's own content does not change. A buffer still
+// locked, lost or already optimized cannot be read; the copy stays behind
+// and the next use tries again.
+bool CGFXD3DDevice::CatchUpSystemCopy(VertexBufferRecord* record) {
+  if (!record->copyBehind) return true;
+  if (record->buffer == nullptr) return false;
+  void* vertices = nullptr;
+  if (FAILED(record->buffer->Lock(kReadBackLock, &vertices, nullptr))) return false;
+  std::memcpy(record->systemCopy, vertices, record->systemCopySize);
+  record->buffer->Unlock();
+  record->copyBehind = 0;
+  return true;
+}
+
+// What cannot be read back is lost with the buffer: the copy holds the
+// newest content it has.
+void CGFXD3DDevice::ReleaseKeepingCopy(VertexBufferRecord* record) {
+  CatchUpSystemCopy(record);
+  ReleaseField(record->buffer);
 }
 
 // A video-memory buffer with a system copy uploads the whole copy, unless
@@ -224,8 +253,11 @@ bool CGFXD3DDevice::UnlockVertexBuffer(VertexBufferRecord* record) {
 }
 
 // The outcome shows only in the record's flag, which a rebuild follows.
+// A copy that cannot catch up leaves the buffer unoptimized, so that it can
+// still be read before a rebuild.
 bool CGFXD3DDevice::OptimizeVertexBuffer(VertexBufferRecord* record) {
   if (record == nullptr || record->optimized || record->buffer == nullptr) return false;
+  if (!CatchUpSystemCopy(record)) return false;
   record->optimized = SUCCEEDED(record->buffer->Optimize(display.m_d3dDevice, 0));
   return false;
 }
@@ -264,7 +296,7 @@ bool CGFXD3DDevice::RebuildListedVertexBuffers() {
   if (display.m_direct3D == nullptr) return false;
   VertexBufferRecord* oldest = nullptr;
   for (VertexBufferRecord* record = vertexBuffers.m_vertexBufferList; record != nullptr; record = record->next) {
-    ReleaseField(record->buffer);
+    ReleaseKeepingCopy(record);
     oldest = record;
   }
   StepSequence steps;

@@ -10,4 +10,4 @@ uint32_t FixedDiv(uint32_t a, uint32_t b) {
   return quotient > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(quotient);
 }
 
-float ScaleRatio(float a, float b, float c) { return QuotientOrZero(b, c) * a; }
+float ScaleRatio(float a, float b, float c) { return (b / c) * a; }

@@ -1,8 +1,9 @@
 // Fixed-point products and quotients, and float ratios.
 //
-// A float division by zero answers 0 throughout the vector and projection
-// helpers: a degenerate input gives a finite result instead of infinities
-// that would spread through every later step.
+// Float divisions in the vector and projection helpers are plain IEEE
+// divisions: a zero divisor gives an infinity or NaN, which a caller that
+// rejects non-finite values sees. With the exception masks that BeginFrame
+// loads (and the SSE default) such a division raises a flag and traps nothing.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,6 @@ uint32_t FixedMul(uint32_t a, uint32_t b);
 // in 32 bits saturates at 0xFFFFFFFF, and a zero divisor, the limit of ever
 // smaller ones, saturates likewise.
 uint32_t FixedDiv(uint32_t a, uint32_t b);
-
-// a / b, or 0 when b is 0.
-inline float QuotientOrZero(float a, float b) { return b == 0.0f ? 0.0f : a / b; }
 
 // (b / c) * a.
 float ScaleRatio(float a, float b, float c);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include "support/scalar_math.h"
 
 namespace {
 
@@ -50,10 +49,10 @@ float* ProjectToVertices(const Matrix43& m, const ViewVolume& v, uint32_t n, con
   for (uint32_t i = 0; i < n; ++i, out += kFloatsPerVertex) {
     Vector3 q;
     points[i].Transform(q, m);
-    const float w = QuotientOrZero(1.0f, -q.x);
+    const float w = 1.0f / -q.x;
     out[0] = q.y * w * kFocalScale + centreX;
     out[1] = q.z * w * kFocalScale + centreY;
-    out[2] = QuotientOrZero(q.x - v.nearPlane, v.farPlane - v.nearPlane);
+    out[2] = (q.x - v.nearPlane) / (v.farPlane - v.nearPlane);
     out[3] = 0.25f;
   }
   return out;
@@ -65,8 +64,7 @@ void ProjectPointsNearClipped(const Matrix43& m, const ViewVolume& v, uint32_t n
     Vector3 q;
     points[i].Transform(q, m);
     if (q.x >= v.nearPlane) {
-      out[i] = {centreX - QuotientOrZero(kFocalScale * q.y, q.x), centreY - QuotientOrZero(kFocalScale * q.z, q.x),
-                q.x};
+      out[i] = {centreX - kFocalScale * q.y / q.x, centreY - kFocalScale * q.z / q.x, q.x};
     } else {
       out[i].z = 0;
     }
@@ -80,7 +78,7 @@ bool ProjectSegmentNearClipped(const Matrix43& m, const ViewVolume& v, const Vec
   if (qb.x < v.nearPlane) return false;
   Vector3 qa;
   a.Transform(qa, m);
-  const float t = QuotientOrZero(v.nearPlane - qa.x, qb.x - qa.x);
+  const float t = (v.nearPlane - qa.x) / (qb.x - qa.x);
   const float clippedY = qa.y + (qb.y - qa.y) * t;
   const float clippedZ = qa.z + (qb.z - qa.z) * t;
 
@@ -89,7 +87,7 @@ bool ProjectSegmentNearClipped(const Matrix43& m, const ViewVolume& v, const Vec
   screenA.Set(SaturateToInt32(static_cast<int64_t>(screenA.x) + RoundToInt32(towardsX)),
               SaturateToInt32(static_cast<int64_t>(screenA.y) + RoundToInt32(towardsY)));
 
-  out = {CentreX(v) - QuotientOrZero(kFocalScale * clippedY, v.nearPlane),
-         CentreY(v) - QuotientOrZero(kFocalScale * clippedZ, v.nearPlane), v.nearPlane};
+  out = {CentreX(v) - kFocalScale * clippedY / v.nearPlane, CentreY(v) - kFocalScale * clippedZ / v.nearPlane,
+         v.nearPlane};
   return true;
 }

@@ -30,7 +30,8 @@ int32_t ProjectToPixels(const Matrix43& m, const IntPair& centre, const Vector3*
 // Writes the first four floats of one vertex per point (see kFloatsPerVertex):
 // screen x and y, depth (q.x - near) / (far - near) and 0.25. Answers the
 // vertex after the last one written. A point at the eye's depth (q.x = 0)
-// lands on the centre, and a depth range of zero gives depth 0.
+// gets infinite or NaN screen coordinates, and a depth range of zero an
+// infinite or NaN depth, so that a caller can reject it.
 float* ProjectToVertices(const Matrix43& m, const ViewVolume& v, uint32_t n, const Vector3* points, float* out);
 
 // For a point at or beyond the near plane out[i] = (screen x, screen y,
@@ -41,6 +42,7 @@ void ProjectPointsNearClipped(const Matrix43& m, const ViewVolume& v, uint32_t n
 // that plane: out becomes the screen position of the clipped end a (x, y,
 // near) and screenA moves towards screenB by the same fraction of the way.
 // Answers false, changing nothing, when b lies in front of the near plane.
-// A segment parallel to the near plane is not moved (the fraction is 0).
+// A segment parallel to the near plane gives a fraction that is infinite or
+// NaN; screenA then saturates or stays (NaN rounds to no move).
 bool ProjectSegmentNearClipped(const Matrix43& m, const ViewVolume& v, const Vector3& a, const Vector3& b, Vector3& out,
                                IntPair& screenA, const IntPair& screenB);

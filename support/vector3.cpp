@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "support/angle.h"
-#include "support/scalar_math.h"
 
 namespace {
 
@@ -29,9 +28,9 @@ Vector3& Vector3::Scale(float s) {
   return *this;
 }
 
-Vector3& Vector3::DivideBy(float s) { return Scale(QuotientOrZero(1.0f, s)); }
+Vector3& Vector3::DivideBy(float s) { return Scale(1.0f / s); }
 
-Vector3& Vector3::ScaleByRatio(float a, float b) { return Scale(QuotientOrZero(a, b)); }
+Vector3& Vector3::ScaleByRatio(float a, float b) { return Scale(a / b); }
 
 Vector3& Vector3::ScaledCopy(Vector3& out, float a, float b) const {
   out = *this;

@@ -13,11 +13,11 @@ struct Vector3 {
   float z = 0;
 
   Vector3& Scale(float s);
-  // Multiplies by 1 / s; a zero s gives the zero vector.
+  // Multiplies by 1 / s.
   Vector3& DivideBy(float s);
-  // Multiplies by a / b; a zero b gives the zero vector.
+  // Multiplies by a / b.
   Vector3& ScaleByRatio(float a, float b);
-  // out = this * (a / b); a zero b gives the zero vector.
+  // out = this * (a / b).
   Vector3& ScaledCopy(Vector3& out, float a, float b) const;
   Vector3& ScaleEach(float sx, float sy, float sz);
 

@@ -170,3 +170,34 @@ void check_drawn_frame(Report& report, const TextureDesc& locked, const DrawnTri
   Line rest = Line().text("outside the triangles, black: ");
   report.check(background.checked > 0 && background.differing == 0, background.describe_into(rest), file, line);
 }
+
+bool copy_frame(const TextureDesc& locked, FrameCopy& out) {
+  if (locked.width * locked.height > kMaxFramePixels) return false;
+  out.width = locked.width;
+  out.height = locked.height;
+  for (uint32 y = 0; y < locked.height; ++y) {
+    for (uint32 x = 0; x < locked.width; ++x) {
+      const Rgb rgb = pixel_rgb(locked, read_pixel(locked, x, y));
+      out.rgb[y * locked.width + x] = (rgb.red << 16) | (rgb.green << 8) | rgb.blue;
+    }
+  }
+  return true;
+}
+
+uint32 largest_difference(const FrameCopy& a, const FrameCopy& b, const FrameRegion* region) {
+  const uint32 width = a.width < b.width ? a.width : b.width;
+  const uint32 height = a.height < b.height ? a.height : b.height;
+  const FrameRegion whole{"", 0, 0, width, height};
+  const FrameRegion& r = region != nullptr ? *region : whole;
+  uint32 largest = 0;
+  for (uint32 y = r.top; y < r.bottom && y < height; ++y) {
+    for (uint32 x = r.left; x < r.right && x < width; ++x) {
+      const uint32 pa = a.rgb[y * a.width + x], pb = b.rgb[y * b.width + x];
+      for (uint32 shift = 0; shift <= 16; shift += 8) {
+        const uint32 difference = distance((pa >> shift) & 0xFF, (pb >> shift) & 0xFF);
+        largest = difference > largest ? difference : largest;
+      }
+    }
+  }
+  return largest;
+}

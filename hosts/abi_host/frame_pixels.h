@@ -44,3 +44,29 @@ inline constexpr uint32 kDrawnColourTolerance = 16;
 // overlap.
 void check_drawn_frame(Report& report, const TextureDesc& locked, const DrawnTriangle* triangles, uint32 count,
                        const char* file = __builtin_FILE(), uint32 line = __builtin_LINE());
+
+// A host copy of a frame, each pixel as 0x00RRGGBB in 8-bit channels.
+// Room for frames up to 1024 x 768.
+inline constexpr uint32 kMaxFramePixels = 1024 * 768;
+struct FrameCopy {
+  uint32 width;
+  uint32 height;
+  uint32 rgb[kMaxFramePixels];
+};
+
+// False, leaving out untouched, when the frame does not fit.
+bool copy_frame(const TextureDesc& locked, FrameCopy& out);
+
+// A rectangle of a frame, right and bottom excluded.
+struct FrameRegion {
+  const char* name;
+  uint32 left;
+  uint32 top;
+  uint32 right;
+  uint32 bottom;
+};
+
+// The largest difference of one channel between the two frames inside the
+// region (the whole frame when region is null), over the part both frames
+// have: a window can come back from full screen with another size.
+uint32 largest_difference(const FrameCopy& a, const FrameCopy& b, const FrameRegion* region = nullptr);

@@ -375,6 +375,22 @@ bool vertex_buffers(Session& session) {
   report.check(lockedDirect && direct.vertices != nullptr && same_desc(direct, expected) &&
                    same_desc(device->GetVertexBufferDesc(buffer), expected),
                what);
+  WorldVertex rewritten[3];
+  world_vertices(kWorldFromMemory, rewritten);
+  if (lockedDirect && direct.vertices != nullptr) __builtin_memcpy(direct.vertices, rewritten, sizeof rewritten);
+  unlock_and_describe(report, device, buffer, empty);
+  // The buffer's copy takes what the write-only lock wrote before an
+  // ordinary lock hands it out.
+  vertices = lock_and_describe(report, device, buffer, empty);
+  if (vertices != nullptr) {
+    const uint32 equal = bytes_equal(vertices, rewritten, sizeof rewritten);
+    report.check(equal == sizeof rewritten, Line()
+                                                .text("locked again it holds what the write-only lock wrote: ")
+                                                .unsigned_number(equal)
+                                                .text(" of ")
+                                                .unsigned_number(sizeof rewritten)
+                                                .text(" bytes"));
+  }
   unlock_and_describe(report, device, buffer, empty);
   destroy_buffer(report, device, buffer, "empty");
   return true;

@@ -4,6 +4,7 @@
 #include "geometry_steps.h"
 #include "lifecycle_steps.h"
 #include "raw_call.h"
+#include "rebuild_state_steps.h"
 #include "state_steps.h"
 #include "switch_steps.h"
 #include "texture_steps.h"
@@ -336,6 +337,7 @@ const NamedStep kSteps[] = {
     {"full screen with one buffer", full_screen_single_buffer},
     {"the desktop's mode, then a start in the window", current_mode_then_start},
     {"the window resized and its surfaces rebuilt", window_resized_and_rebuilt},
+    {"the engine's states through a rebuild and a switch", states_through_rebuild_and_switch},
     {"switches to full screen and back", switches_to_full_screen_and_back},
     {"shut down after the switches", shut_down_after_switches},
     {"index out of range", index_out_of_range},

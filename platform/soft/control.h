@@ -148,6 +148,18 @@ bool RasterizationEnabled();
 void SetRenderThreads(unsigned count);
 unsigned RenderThreads();
 
+// ---- Strict mode ----------------------------------------------------------
+
+// Off (the start), the platform answers as Windows' DirectDraw 7 and
+// Direct3D 7 do. On, it also refuses calls Windows accepts but a careful
+// program never makes, so that the library's tests catch them: draws outside
+// BeginScene/EndScene, draws of no vertices or from a null pointer,
+// ProcessVertices into a buffer without D3DFVF_XYZRHW, and SetDisplayMode
+// without exclusive mode. The library's own
+// test fixtures switch it on; the conformance program leaves it off.
+void SetStrictMode(bool strict);
+bool StrictMode();
+
 // ---- Trace --------------------------------------------------------------
 
 // Every platform call appends one line:
@@ -161,6 +173,14 @@ unsigned RenderThreads();
 // "-> DDERR_GENERIC (injected)"; calls without a result have no arrow.
 // Objects read Interface#id, windows HWND#id, GUIDs by their IID_ name.
 const std::vector<std::string>& TraceLines();
+// Recording of the lines and of CallCount on (the start) or off. Off, calls
+// format nothing and keep nothing (a host that never reads the trace, a
+// benchmark); fault rules still fire. Lines of calls under way when it is
+// switched are written as the calls began: recorded or not.
+void SetTraceRecording(bool recorded);
+bool TraceRecording();
+// Traced platform calls made since the start, recorded or not.
+std::uint64_t PlatformCallsMade();
 void ClearTrace();
 // Lines that contain the given text, in order.
 std::vector<std::string> TraceLinesContaining(const std::string& text);

@@ -12,6 +12,8 @@ HINSTANCE TestModuleHandle() {
 BOOL ReloadModule(const soft::Machine& machine) {
   DllMain(TestModuleHandle(), DLL_PROCESS_DETACH, nullptr);
   soft::ClearFaults();
+  // The library must never need the platform to be looser than strict mode.
+  soft::SetStrictMode(true);
   soft::SetMachine(machine);
   soft::ClearTrace();
   return DllMain(TestModuleHandle(), DLL_PROCESS_ATTACH, nullptr);

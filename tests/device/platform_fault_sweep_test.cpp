@@ -6,7 +6,9 @@
 // already fails are not repeated here.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <iterator>
 #include <functional>
 #include <set>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "tests/common/call_sites.h"
 #include "tests/common/device_fixture.h"
+#include "tests/common/engine_settings.h"
 
 namespace {
 
@@ -61,6 +64,11 @@ struct FaultCase {
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 std::string SiteName(const CallSite& site) { return site.method + "#" + std::to_string(site.nth); }
+
+std::string Lowercase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
 
 bool OnlyCounted(const std::string& method) { return method.ends_with("::AddRef") || method.ends_with("::Release"); }
 
@@ -165,7 +173,7 @@ FaultCase CachedSetter(const char* name, std::function<bool(CGFXD3DDevice&)> set
   };
 }
 
-const FaultCase kCases[] = {
+const FaultCase kHandWrittenCases[] = {
     // ---- Device core ----
     {.name = "release_display_resources_in_a_window",
      .act =
@@ -465,51 +473,6 @@ const FaultCase kCases[] = {
      .check = [](Scene& s) { EXPECT_EQ(s.d->IsZBufferEnabled(), !s.failedCall.empty()); }},
     {.name = "set_z_function", .act = [](Scene& s) { return s.d->SetZFunction(3); }},
     CachedSetter(
-        "set_z_bias",
-        [](CGFXD3DDevice& d) {
-          const int32_t bias = 4;
-          return d.SetZBias(&bias);
-        },
-        [](CGFXD3DDevice& d) { return d.GetZBias(); }, false),
-    // Start-up leaves perspective correction as the engine set it last.
-    CachedSetter(
-        "set_perspective_correction",
-        [](CGFXD3DDevice& d) { return d.SetPerspectiveCorrectionEnabled(!d.IsPerspectiveCorrectionEnabled()); },
-        [](CGFXD3DDevice& d) { return static_cast<int32_t>(d.IsPerspectiveCorrectionEnabled()); }, false),
-    CachedSetter(
-        "set_colour_key", [](CGFXD3DDevice& d) { return d.SetColorKeyEnabled(1); },
-        [](CGFXD3DDevice& d) { return static_cast<int32_t>(d.IsColorKeyEnabled()); }, false),
-    CachedSetter(
-        "set_alpha_blend", [](CGFXD3DDevice& d) { return d.SetAlphaBlendEnabled(1); },
-        [](CGFXD3DDevice& d) { return static_cast<int32_t>(d.IsAlphaBlendEnabled()); }, false),
-    CachedSetter(
-        "set_shade_mode", [](CGFXD3DDevice& d) { return d.SetShadeMode(0); },
-        [](CGFXD3DDevice& d) { return d.GetShadeMode(); }, false),
-    CachedSetter(
-        "set_dither", [](CGFXD3DDevice& d) { return d.SetDitherEnabled(0); },
-        [](CGFXD3DDevice& d) { return static_cast<int32_t>(d.IsDitherEnabled()); }, false),
-    CachedSetter(
-        "set_fill_mode", [](CGFXD3DDevice& d) { return d.SetFillMode(1); },
-        [](CGFXD3DDevice& d) { return d.GetFillMode(); }, false),
-    CachedSetter(
-        "set_cull_mode", [](CGFXD3DDevice& d) { return d.SetCullMode(0); },
-        [](CGFXD3DDevice& d) { return d.GetCullMode(); }, false),
-    CachedSetter(
-        "set_z_write", [](CGFXD3DDevice& d) { return d.SetZWriteEnabled(0); },
-        [](CGFXD3DDevice& d) { return static_cast<int32_t>(d.IsZWriteEnabled()); }, true),
-    CachedSetter(
-        "set_texture_address_mode", [](CGFXD3DDevice& d) { return d.SetTextureAddressMode(2); },
-        [](CGFXD3DDevice& d) { return d.GetTextureAddressMode(); }, false),
-    CachedSetter(
-        "set_specular", [](CGFXD3DDevice& d) { return d.SetSpecularEnabled(1); },
-        [](CGFXD3DDevice& d) { return static_cast<int32_t>(d.IsSpecularEnabled()); }, false),
-    CachedSetter(
-        "set_alpha_test", [](CGFXD3DDevice& d) { return d.SetAlphaTestEnabled(1); },
-        [](CGFXD3DDevice& d) { return static_cast<int32_t>(d.IsAlphaTestEnabled()); }, false),
-    CachedSetter(
-        "set_antialias", [](CGFXD3DDevice& d) { return d.SetAntialiasEnabled(1); },
-        [](CGFXD3DDevice& d) { return static_cast<int32_t>(d.IsAntialiasEnabled()); }, true),
-    CachedSetter(
         "set_blend_mode", [](CGFXD3DDevice& d) { return d.SetBlendMode(2); },
         [](CGFXD3DDevice& d) { return d.GetBlendMode(); }, true),
     // The flag is the value read back, or the one asked for after a failure.
@@ -731,7 +694,34 @@ TEST_P(PlatformFaultSweep, EachFailingCallGivesTheDefinedAnswerAndLeavesNothing)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, PlatformFaultSweep, ::testing::ValuesIn(kCases),
+// The rows of the one cached setter, each with the engine's value from the
+// settings shared with the coherence tests; a row that is never reset is
+// toggled, since the last run left it at that value.
+std::vector<FaultCase> AllCases() {
+  static std::vector<std::string> names;
+  std::vector<FaultCase> cases(std::begin(kHandWrittenCases), std::end(kHandWrittenCases));
+  for (const CachedStateRow& row : CachedStateRows()) {
+    if (!row.hasSetter) continue;
+    names.push_back("cached_" + Lowercase(row.name));
+  }
+  std::size_t name = 0;
+  for (const CachedStateRow& row : CachedStateRows()) {
+    if (!row.hasSetter) continue;
+    const test::EngineSetting& setting = test::EngineSettings().at(row.id);
+    const CacheField field = row.setter.field;
+    const bool toggled = row.setter.reset == ResetAt::Never;
+    cases.push_back(CachedSetter(
+        names[name++].c_str(),
+        [setting, field, toggled](CGFXD3DDevice& d) {
+          return toggled ? setting.setTo(d, field.read(d.renderStates) == 0) : setting.set(d);
+        },
+        [field](CGFXD3DDevice& d) { return field.read(d.renderStates); },
+        row.setter.cacheWrite != CacheWrite::OnSuccess));
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, PlatformFaultSweep, ::testing::ValuesIn(AllCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Loading the module ----------------------------------------------------------

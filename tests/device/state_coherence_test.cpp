@@ -11,81 +11,15 @@
 #include "pipeline/cached_states.h"
 #include "tests/common/call_sites.h"
 #include "tests/common/device_fixture.h"
+#include "tests/common/engine_settings.h"
 #include "tests/common/state_coherence.h"
 
 namespace {
 
 using test::DeviceTest;
+using test::EngineSetting;
+using test::EngineSettings;
 using test::ModeOf;
-
-// How the engine puts each cached state away from its initial value.
-struct EngineSetting {
-  std::function<bool(CGFXD3DDevice&)> set;
-  // For the one cached setter's rows: the value set, so that setting it
-  // again can be checked against the row's rules.
-  int32_t value = 0;
-};
-
-bool SetStencil(CGFXD3DDevice& d);
-bool SetFog(CGFXD3DDevice& d);
-
-const std::map<CachedState, EngineSetting>& EngineSettings() {
-  static const std::map<CachedState, EngineSetting> settings = {
-      {CachedState::PerspectiveCorrection, {[](CGFXD3DDevice& d) { return d.SetPerspectiveCorrectionEnabled(0); }, 0}},
-      {CachedState::ColorKey, {[](CGFXD3DDevice& d) { return d.SetColorKeyEnabled(1); }, 1}},
-      {CachedState::AlphaBlend, {[](CGFXD3DDevice& d) { return d.SetAlphaBlendEnabled(1); }, 1}},
-      {CachedState::ShadeMode, {[](CGFXD3DDevice& d) { return d.SetShadeMode(0); }, 0}},
-      {CachedState::Dither, {[](CGFXD3DDevice& d) { return d.SetDitherEnabled(0); }, 0}},
-      {CachedState::FillMode, {[](CGFXD3DDevice& d) { return d.SetFillMode(1); }, 1}},
-      {CachedState::CullMode, {[](CGFXD3DDevice& d) { return d.SetCullMode(2); }, 2}},
-      {CachedState::ZWrite, {[](CGFXD3DDevice& d) { return d.SetZWriteEnabled(0); }, 0}},
-      {CachedState::TextureAddress, {[](CGFXD3DDevice& d) { return d.SetTextureAddressMode(2); }, 2}},
-      {CachedState::Specular, {[](CGFXD3DDevice& d) { return d.SetSpecularEnabled(2); }, 2}},
-      {CachedState::AlphaTest, {[](CGFXD3DDevice& d) { return d.SetAlphaTestEnabled(1); }, 1}},
-      {CachedState::Antialias, {[](CGFXD3DDevice& d) { return d.SetAntialiasEnabled(1); }, 1}},
-      {CachedState::ZBias, {[](CGFXD3DDevice& d) {
-                              const int32_t bias = 3;
-                              return d.SetZBias(&bias);
-                            },
-                            3}},
-      {CachedState::ZBuffer, {[](CGFXD3DDevice& d) { return d.DisableZBuffer(); }}},
-      {CachedState::SourceBlend, {[](CGFXD3DDevice& d) { return d.SetBlendMode(2); }}},
-      {CachedState::DestinationBlend, {[](CGFXD3DDevice& d) { return d.SetBlendMode(1); }}},
-      {CachedState::AlphaReference, {[](CGFXD3DDevice& d) { return d.SetAlphaFunction(4, 0.5f); }}},
-      {CachedState::AlphaFunction, {[](CGFXD3DDevice& d) { return d.SetAlphaFunction(1, 0.25f); }}},
-      {CachedState::Stencil, {[](CGFXD3DDevice& d) { return d.SetStencilEnabled(1); }}},
-      {CachedState::StencilFunction, {[](CGFXD3DDevice& d) { return SetStencil(d); }}},
-      {CachedState::StencilReference, {[](CGFXD3DDevice& d) { return SetStencil(d); }}},
-      {CachedState::StencilMask, {[](CGFXD3DDevice& d) { return SetStencil(d); }}},
-      {CachedState::StencilFail, {[](CGFXD3DDevice& d) { return SetStencil(d); }}},
-      {CachedState::StencilZFail, {[](CGFXD3DDevice& d) { return SetStencil(d); }}},
-      {CachedState::StencilPass, {[](CGFXD3DDevice& d) { return SetStencil(d); }}},
-      // A projection of no points still turns lighting off.
-      {CachedState::Lighting, {[](CGFXD3DDevice& d) { return !d.ProjectPoints(nullptr, 12, nullptr, 16, 0); }}},
-      {CachedState::Ambient, {[](CGFXD3DDevice& d) { return d.SetAmbientColor(1.0f, 0.5f, 0.0f); }}},
-      {CachedState::Fog, {[](CGFXD3DDevice& d) { return d.SetFogEnabled(1); }}},
-      {CachedState::FogTableMode, {[](CGFXD3DDevice& d) { return SetFog(d); }}},
-      {CachedState::FogStart, {[](CGFXD3DDevice& d) { return SetFog(d); }}},
-      {CachedState::FogEnd, {[](CGFXD3DDevice& d) { return SetFog(d); }}},
-      {CachedState::FogColor, {[](CGFXD3DDevice& d) { return SetFog(d); }}},
-      {CachedState::VertexBlend, {[](CGFXD3DDevice& d) { return d.SetBlendMatrixCount(2); }}},
-  };
-  return settings;
-}
-
-bool SetStencil(CGFXD3DDevice& d) {
-  const StencilParameters parameters{CompareFunction::Less, 0xFF, 3, StencilOperation::Zero,
-                                     StencilOperation::Invert, StencilOperation::Replace};
-  d.SetStencilParameters(&parameters);   // false in every case, as the engine expects
-  StencilParameters stored{};
-  d.GetStencilParameters(&stored);
-  return stored.reference == 3;
-}
-
-bool SetFog(CGFXD3DDevice& d) {
-  const FogParameters parameters{10.0f, 300.0f, 1.0f, 0.5f, 0.0f};
-  return d.SetFogEnabled(1) && d.SetFogParameters(&parameters);
-}
 
 // The three ways the engine gets a new 3D device under the same caches.
 enum class DisplayChange { WindowRebuild, FullScreenAndBack, BetweenFullScreenModes };
@@ -112,7 +46,9 @@ class StateCoherenceTest : public DeviceTest, public ::testing::WithParamInterfa
     EXPECT_TRUE(disagreements.empty()) << "after " << after << ":\n" << test::Describe(disagreements);
   }
 
-  void ChangeDisplayWhateverItAnswers() {
+  // The test's change; checked, every switch must go through and leave the
+  // device started with a 3D device, else whatever it answers is taken.
+  void ChangeDisplay(bool checked = true) {
     const DisplayMode window32 = ModeOf(640, 480, 32);
     const DisplayMode fullScreen800 = ModeOf(800, 600, 32);
     switch (GetParam()) {
@@ -120,33 +56,27 @@ class StateCoherenceTest : public DeviceTest, public ::testing::WithParamInterfa
         soft::ResizeTestWindow(window_, 720, 540);
         d_->RecreateWindowSurfaces(window_);
         break;
-      case DisplayChange::FullScreenAndBack:
-        d_->SwitchMode(window_, true, &fullScreen800);
-        d_->SwitchMode(window_, false, &window32);
+      case DisplayChange::FullScreenAndBack: {
+        const bool toFullScreen = d_->SwitchMode(window_, true, &fullScreen800);
+        if (checked) {
+          ASSERT_TRUE(toFullScreen);
+          ExpectCoherent("the switch to full screen");
+        }
+        const bool back = d_->SwitchMode(window_, false, &window32);
+        if (checked) {
+          ASSERT_TRUE(back);
+        }
         break;
-      case DisplayChange::BetweenFullScreenModes:
-        d_->SwitchMode(window_, true, &fullScreen800);
+      }
+      case DisplayChange::BetweenFullScreenModes: {
+        const bool switched = d_->SwitchMode(window_, true, &fullScreen800);
+        if (checked) {
+          ASSERT_TRUE(switched);
+        }
         break;
+      }
     }
-  }
-
-  void ChangeDisplay() {
-    const DisplayMode window32 = ModeOf(640, 480, 32);
-    const DisplayMode fullScreen800 = ModeOf(800, 600, 32);
-    switch (GetParam()) {
-      case DisplayChange::WindowRebuild:
-        soft::ResizeTestWindow(window_, 720, 540);
-        d_->RecreateWindowSurfaces(window_);
-        break;
-      case DisplayChange::FullScreenAndBack:
-        ASSERT_TRUE(d_->SwitchMode(window_, true, &fullScreen800));
-        ExpectCoherent("the switch to full screen");
-        ASSERT_TRUE(d_->SwitchMode(window_, false, &window32));
-        break;
-      case DisplayChange::BetweenFullScreenModes:
-        ASSERT_TRUE(d_->SwitchMode(window_, true, &fullScreen800));
-        break;
-    }
+    if (!checked) return;
     ASSERT_TRUE(d_->IsStarted());
     ASSERT_NE(d_->display.m_d3dDevice, nullptr);
   }
@@ -274,7 +204,7 @@ TEST_P(StateCoherenceTest, AFailedChangeLeavesNothingStaleOnceStartedAgain) {
     StartForTheChange();
     setAll();
     soft::FailCall(site.method, site.nth, DDERR_GENERIC);
-    ChangeDisplayWhateverItAnswers();
+    ChangeDisplay(false);
     soft::ClearFaults();
     // Started again the way the engine would: the same change once more.
     ChangeDisplay();

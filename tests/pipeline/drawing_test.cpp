@@ -290,6 +290,72 @@ TEST_F(DrawingTest, AFailedDrawAnswersFalse) {
 // ---- The test quad --------------------------------------------------------------
 
 // Outside a frame: the quad brings its own scene.
+// Hostile but finite vertices: positions and blend weights up to the
+// largest float, on a small window with the camera SetCamera leaves. Their
+// screen positions do not fit the renderer's fixed point; the draw is
+// accepted and draws nowhere, and a triangle after it is drawn as usual.
+class HugeVertexTest : public DeviceTest {
+ protected:
+  static constexpr uint32_t kBlendedFormat = 0xB93;
+
+  static int Lit(const soft::Frame& frame) {
+    int lit = 0;
+    for (uint32_t pixel : frame.pixels) lit += (pixel & 0xFFFFFF) != 0 ? 1 : 0;
+    return lit;
+  }
+};
+
+TEST_F(HugeVertexTest, ATriangleOfHugeFiniteVerticesIsDrawnNowhere) {
+  soft::ResizeTestWindow(window_, 64, 48);
+  ASSERT_TRUE(Start(ModeOf(64, 48, 32), false));
+  const float origin[3] = {0, 0, 0};
+  ASSERT_TRUE(d_->SetCamera(origin, 0, 0, 0, 1));
+  struct Case {
+    const char* name;
+    std::vector<float> vertices;  // three vertices of the format, as floats
+  };
+  const Case cases[] = {
+      {"every float the largest", std::vector<float>(27, 3.4e38f)},
+      {"signs alternating", {3.4e38f, -3.4e38f, 3.4e38f, -3.4e38f, 3.4e38f, -3.4e38f, 3.4e38f, -3.4e38f, 3.4e38f,
+                             -3.4e38f, 3.4e38f, -3.4e38f, 3.4e38f, -3.4e38f, 3.4e38f, -3.4e38f, 3.4e38f, -3.4e38f,
+                             3.4e38f, -3.4e38f, 3.4e38f, -3.4e38f, 3.4e38f, -3.4e38f, 3.4e38f, -3.4e38f, 3.4e38f}},
+      // Found by a randomized run: clipping leaves corners far beyond the
+      // guard band whose fixed-point area overflows 64 bits.
+      {"clipped beyond the fixed point",
+       {2.00969942e+27f, 2.75247878e+14f, -0.556557596f, -6.17509556e-07f, -2.57597756e+23f, 2.16598376e-36f,
+        1.46483478e-10f, 1.59734839e+24f, 8.94742999e-25f, -7.28968955e-34f, 43907628.0f, 57550.3438f,
+        -1.52180073e-05f, 2.47936533e+35f, -0.05735958f, 8.90180658e-34f, 4.95114873e-27f, -40.1282997f,
+        -2.7949554e-19f, 3.68470254e+23f, -3.35856357e+28f, -16950974.0f, 12551.5586f, 1.0807417e+25f,
+        -8.8905544e+27f, -1.84075335e-18f, 2.07189679e+36f}},
+  };
+  ASSERT_EQ(VertexSize(kBlendedFormat), 9 * sizeof(float));
+  for (const Case& c : cases) {
+    const std::vector<float>& vertices = c.vertices;
+    ASSERT_EQ(vertices.size(), 27u) << c.name;
+    ASSERT_TRUE(d_->BeginFrame());
+    ASSERT_TRUE(d_->ClearFrame());
+    EXPECT_TRUE(d_->DrawIndexedVertices(0, kBlendedFormat, vertices.data(), 3, kTriangle, 3, 0)) << c.name;
+    ASSERT_TRUE(d_->EndFrame());
+    ASSERT_TRUE(d_->Present());
+    EXPECT_EQ(Lit(soft::ReadWindowFrame(window_)), 0) << c.name;
+  }
+
+  // Position and diffuse, unlit, in front of the camera on both windings.
+  struct Plain {
+    float x, y, z;
+    DWORD diffuse;
+  };
+  const Plain plain[] = {{10, -50, -50, 0xFFFFFFFF}, {10, 50, -50, 0xFFFFFFFF}, {10, 0, 50, 0xFFFFFFFF}};
+  const uint16_t bothWindings[] = {0, 1, 2, 0, 2, 1};
+  ASSERT_EQ(VertexSize(kWithoutNormals), sizeof(Plain));
+  ASSERT_TRUE(d_->BeginFrame());
+  ASSERT_TRUE(d_->ClearFrame());
+  EXPECT_TRUE(d_->DrawIndexedVertices(0, kWithoutNormals, plain, 3, bothWindings, 6, 0));
+  ASSERT_TRUE(d_->EndFrame());
+  ASSERT_TRUE(d_->Present());
+  EXPECT_GT(Lit(soft::ReadWindowFrame(window_)), 0) << "a plain triangle after them";
+}
+
 class TestQuadTest : public DeviceTest {
  protected:
   void SetUp() override {

@@ -298,6 +298,36 @@ TEST_F(RenderStateTest, LightsGetIndicesAndTheirConversion) {
   EXPECT_TRUE(d_->DestroyLight(third));
 }
 
+// With the display resources gone the device still says started: the
+// engine's new description is kept and converted, the answer says nothing
+// reached a 3D device, and the next rebuild sends the light asked for.
+TEST_F(RenderStateTest, UpdateLightWithoutA3DDeviceKeepsTheDescriptionForTheRebuild) {
+  const LightDesc desc = AttenuatedPointLight();
+  LightRecord* light = d_->CreateLight(&desc, 1);
+  ASSERT_NE(light, nullptr);
+  d_->ReleaseDisplayResources();
+  ASSERT_EQ(d_->display.m_d3dDevice, nullptr);
+
+  LightDesc moved = desc;
+  moved.type = LightType::Spot;
+  moved.linearAttenuation = 0.125f;
+  moved.coneAngle = 0.5f;
+  EXPECT_FALSE(d_->UpdateLight(light, &moved));
+  LightDesc out{};
+  EXPECT_TRUE(d_->GetLightDesc(light, &out));
+  EXPECT_EQ(out.type, LightType::Spot);
+  EXPECT_EQ(out.linearAttenuation, 0.125f);
+
+  const DisplayMode window = ModeOf(640, 480, 32);
+  ASSERT_TRUE(d_->SwitchMode(window_, false, &window));
+  D3DLIGHT7 sent{};
+  ASSERT_EQ(d_->display.m_d3dDevice->GetLight(light->index, &sent), D3D_OK);
+  EXPECT_EQ(sent.dltType, D3DLIGHT_SPOT);
+  EXPECT_EQ(sent.dvAttenuation1, 0.125f);
+  EXPECT_EQ(sent.dvTheta, 0.5f);
+  EXPECT_TRUE(d_->DestroyLight(light));
+}
+
 // Three lights destroyed middle, head, tail leave the list empty.
 TEST_F(RenderStateTest, LightListEmptiesInAnyOrder) {
   const LightDesc desc = AttenuatedPointLight();

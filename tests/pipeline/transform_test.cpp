@@ -391,6 +391,26 @@ TEST_F(TransformTest, ObjectToCameraMatrixFollowsWorldAndCamera) {
   EXPECT_TRUE(PointNear(Transform({0, 1, 1}, *d_->GetObjectToCameraMatrix()), {20, 5, 5}, 1e-5f));
 }
 
+// Turning the local matrix on or off changes the world the device gets, so
+// the object-to-camera matrix follows in both directions.
+TEST_F(TransformTest, ObjectToCameraMatrixFollowsTheLocalMatrixSwitch) {
+  const Matrix43 local = Translation(5, 0, 0);
+  ASSERT_TRUE(d_->SetMatrix(&local, MatrixTarget::Local));
+  CameraAt({0, 0, 0}, 0, 0, 0, 1);
+  SettleWorld();
+  const struct {
+    bool enable;
+    float cameraX;
+  } steps[] = {{true, 5}, {false, 0}, {true, 5}};
+  for (const auto& step : steps) {
+    ASSERT_TRUE(d_->SetLocalMatrixEnabled(step.enable));
+    const Point origin = Transform({0, 0, 0}, *d_->GetObjectToCameraMatrix());
+    EXPECT_TRUE(PointNear(origin, {step.cameraX, 0, 0}, 1e-6f)) << "local matrix " << step.enable;
+    EXPECT_TRUE(PointNear(DeviceTranslation(D3DTRANSFORMSTATE_WORLD), {step.cameraX, 0, 0}, 1e-6f))
+        << "local matrix " << step.enable;
+  }
+}
+
 TEST_F(TransformTest, ScreenTransformMapsWorldPointsToPixels) {
   // Depth 100 in front of near 1 and far 400: (100 - 1) / 100 x 400 / 399.
   const float kDepthAt100 = 99.0f * 400.0f / 399.0f / 100.0f;

@@ -79,6 +79,19 @@ TEST_F(ClearTest, RectanglesAreCutToTheViewport) {
   ExpectPixels(target, {{4, 2, 12, 6}}, 0xF800, 0x001F);
 }
 
+// As on Windows: a null pointer clears the viewport whatever the count, and
+// a count of 0 with rectangles clears nothing.
+TEST_F(ClearTest, TheRectanglePointerDecidesNotTheCount) {
+  IDirectDrawSurface7* target = MakeTarget();
+  IDirect3DDevice7* device = MakeDevice(target);
+  ASSERT_NE(device, nullptr);
+  D3DRECT corner = {{0}, {0}, {4}, {4}};
+  ASSERT_EQ(device->Clear(0, &corner, D3DCLEAR_TARGET, 0x0000FF, 1.0f, 0), D3D_OK);
+  ExpectPixels(target, {}, 0, 0);
+  ASSERT_EQ(device->Clear(2, nullptr, D3DCLEAR_TARGET, 0x0000FF, 1.0f, 0), D3D_OK);
+  ExpectPixels(target, {kWhole}, 0x001F, 0);
+}
+
 TEST_F(ClearTest, DepthIsScaledToTheBitsOfTheDepthFormat) {
   struct Case {
     DWORD depthBits, stencilBits;
@@ -142,12 +155,12 @@ TEST_F(ClearTest, RefusedClearsWriteNothing) {
   };
   const Case cases[] = {
       {"depth without a depth buffer", 0, 0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, D3DERR_ZBUFFER_NOTPRESENT},
-      {"stencil without a depth buffer", 0, 0, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0, D3DERR_ZBUFFER_NOTPRESENT},
+      {"stencil without a depth buffer", 0, 0, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0,
+       D3DERR_STENCILBUFFER_NOTPRESENT},
       {"stencil without stencil bits", 16, 0, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0,
        D3DERR_STENCILBUFFER_NOTPRESENT},
       {"no flags", 16, 0, 0, 0, DDERR_INVALIDPARAMS},
       {"an unknown flag", 16, 0, D3DCLEAR_TARGET | 0x8, 0, DDERR_INVALIDPARAMS},
-      {"a count without rectangles", 16, 0, D3DCLEAR_TARGET, 1, DDERR_INVALIDPARAMS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

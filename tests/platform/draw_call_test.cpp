@@ -182,7 +182,28 @@ const RefusalCase kRefusals[] = {
      DDERR_SURFACELOST},
 };
 
+// As on Windows (strict mode off): a draw outside a scene is drawn and
+// recorded, and a draw of nothing succeeds whatever its pointers.
+TEST_F(DrawCallTest, DrawsOutsideASceneAndEmptyDrawsAreTaken) {
+  ASSERT_EQ(device_->EndScene(), D3D_OK);
+  soft::ClearDrawRecords();
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, kFvf, vertices_.data(), 3, 0), D3D_OK);
+  EXPECT_EQ(device_->DrawPrimitiveVB(D3DPT_TRIANGLELIST, buffer_, 0, 3, 0), D3D_OK);
+  EXPECT_EQ(soft::DrawRecords().size(), 2u);
+  ASSERT_EQ(device_->BeginScene(), D3D_OK);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, kFvf, nullptr, 0, 0), D3D_OK);
+  EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, kFvf, vertices_.data(), 3, nullptr, 0, 0), D3D_OK);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, kFvf, nullptr, 3, 0), DDERR_INVALIDPARAMS)
+      << "a null pointer with vertices to read";
+
+  soft::SetStrictMode(true);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, kFvf, vertices_.data(), 0, 0), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, kFvf, nullptr, 0, 0), DDERR_INVALIDPARAMS);
+}
+
+// In strict mode, so that draws outside a scene are refused too.
 TEST_F(DrawCallTest, RefusedDrawsAreNotRecorded) {
+  soft::SetStrictMode(true);
   for (const RefusalCase& c : kRefusals) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(Enter(c.situation));

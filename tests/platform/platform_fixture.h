@@ -25,6 +25,7 @@ class PlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
     soft::SetMachine(soft::DefaultMachine());
+    soft::SetStrictMode(false);
     soft::ClearFaults();
     soft::ClearTrace();
   }

@@ -271,7 +271,8 @@ TEST_F(ProcessVerticesTest, LitVerticesGetTheColourTheSameVerticesGetDrawn) {
     // Lighting wrote the colours: neither is the vertex's own.
     EXPECT_NE(processed[0].diffuse, vertices[0].diffuse);
     EXPECT_NE(processed[0].specular, vertices[0].specular);
-    EXPECT_EQ(processed[0].specular >> 24, 0xFFu) << "no fog: the specular alpha is a fog factor of 1";
+    const DWORD specularAlpha = c.specularSource == D3DMCS_COLOR2 ? vertices[0].specular >> 24 : 0xFFu;
+    EXPECT_EQ(processed[0].specular >> 24, specularAlpha) << "no fog: the specular source's alpha";
     if (!c.specular) {
       EXPECT_EQ(processed[0].specular & 0xFFFFFF, 0u) << "SPECULARENABLE off: no specular";
     }
@@ -373,8 +374,34 @@ TEST_F(ProcessVerticesTest, APointAtTheEyeGetsTheViewportCentre) {
   EXPECT_TRUE(ScreenNear(Contents(result).data(), {24, 12, 0.25f, 0}));
 }
 
+// As Windows does, a destination without D3DFVF_XYZRHW takes the screen x,
+// y and z and the copied colour; strict mode refuses it (below).
+TEST_F(ProcessVerticesTest, ADestinationWithoutScreenPositionsTakesScreenXyz) {
+  SetViewport({8, 4, 32, 16, 0.25f, 0.75f});
+  IDirect3DVertexBuffer7* source = MakeBuffer(kSourceFvf | D3DFVF_DIFFUSE, 1);
+  IDirect3DVertexBuffer7* result = MakeBuffer(kSourceFvf | D3DFVF_DIFFUSE, 1);
+  ASSERT_TRUE(source && result);
+  struct {
+    float x, y, z;
+    DWORD diffuse;
+  } const point = {0.5f, 0.5f, 0.5f, 0x80112233};
+  ASSERT_TRUE(Fill(source, &point, sizeof point));
+  ASSERT_EQ(result->ProcessVertices(D3DVOP_TRANSFORM, 0, 1, source, 0, device_, 0), D3D_OK);
+  const std::vector<BYTE> bytes = Contents(result);
+  float screen[3];
+  DWORD diffuse = 0;
+  std::memcpy(screen, bytes.data(), sizeof screen);
+  std::memcpy(&diffuse, bytes.data() + 12, sizeof diffuse);
+  EXPECT_FLOAT_EQ(screen[0], 32.0f);
+  EXPECT_FLOAT_EQ(screen[1], 8.0f);
+  EXPECT_FLOAT_EQ(screen[2], 0.5f);
+  EXPECT_EQ(diffuse, point.diffuse);
+}
+
 // Refused before anything is written: the destination keeps its bytes.
+// Strict mode is on, so the destination without screen positions is refused.
 TEST_F(ProcessVerticesTest, RefusedProcessingWritesNothing) {
+  soft::SetStrictMode(true);
   IDirect3DVertexBuffer7* source = MakeBuffer(kSourceFvf, 4);
   IDirect3DVertexBuffer7* result = MakeBuffer(kResultFvf, 4);
   IDirect3DVertexBuffer7* screenSource = MakeBuffer(kResultFvf, 4);
@@ -399,7 +426,7 @@ TEST_F(ProcessVerticesTest, RefusedProcessingWritesNothing) {
       {"a flag of no name", result, D3DVOP_TRANSFORM, 0, 4, source, 0, true, 0x2, DDERR_INVALIDPARAMS},
       {"no source", result, D3DVOP_TRANSFORM, 0, 4, nullptr, 0, true, 0, DDERR_INVALIDPARAMS},
       {"no device", result, D3DVOP_TRANSFORM, 0, 4, source, 0, false, 0, DDERR_INVALIDPARAMS},
-      {"destination without screen positions", untransformed, D3DVOP_TRANSFORM, 0, 4, source, 0, true, 0,
+      {"destination without screen positions (strict mode)", untransformed, D3DVOP_TRANSFORM, 0, 4, source, 0, true, 0,
        D3DERR_INVALIDVERTEXFORMAT},
       {"source of screen positions", result, D3DVOP_TRANSFORM, 0, 4, screenSource, 0, true, 0,
        D3DERR_INVALIDVERTEXFORMAT},

@@ -53,8 +53,22 @@ TEST_F(SurfaceTest, ExclusiveModeBelongsToOneDirectDrawObject) {
   EXPECT_TRUE(soft::CurrentDisplay().exclusive) << "the holder keeps it";
 }
 
-TEST_F(SurfaceTest, DisplayModeMustBeListedAndNeedsExclusiveMode) {
+// As on Windows, a mode can be set in normal mode while no object holds
+// exclusive mode; strict mode asks for exclusive mode.
+TEST_F(SurfaceTest, DisplayModeInNormalModeUnlessStrict) {
+  ASSERT_EQ(directDraw_->SetDisplayMode(640, 480, 16, 0, 0), DD_OK);
+  EXPECT_EQ(soft::CurrentDisplay().width, 640u);
+  EXPECT_EQ(soft::CurrentDisplay().bitsPerPixel, 16u);
+  ASSERT_EQ(directDraw_->RestoreDisplayMode(), DD_OK);
+  EXPECT_EQ(soft::CurrentDisplay().width, soft::CurrentMachine().adapters[0].desktopMode.dwWidth);
+  soft::SetStrictMode(true);
   EXPECT_EQ(directDraw_->SetDisplayMode(640, 480, 16, 0, 0), DDERR_NOEXCLUSIVEMODE);
+}
+
+TEST_F(SurfaceTest, DisplayModeMustBeListedAndNeedsExclusiveMode) {
+  soft::SetStrictMode(true);
+  EXPECT_EQ(directDraw_->SetDisplayMode(640, 480, 16, 0, 0), DDERR_NOEXCLUSIVEMODE);
+  soft::SetStrictMode(false);
   ASSERT_EQ(directDraw_->SetCooperativeLevel(window_, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
   struct Case {
     DWORD width, height, bpp, refresh;
@@ -452,10 +466,10 @@ TEST_F(SurfaceTest, DepthBufferIsAttachedOnceAndHeldByItsTarget) {
 
   EXPECT_EQ(target->DeleteAttachedSurface(0, depth), DD_OK);
   EXPECT_EQ(soft::ReferenceCount(depth), 1u);
-  EXPECT_EQ(target->DeleteAttachedSurface(0, depth), DDERR_SURFACENOTATTACHED);
+  EXPECT_EQ(target->DeleteAttachedSurface(0, depth), DDERR_CANNOTDETACHSURFACE);
   EXPECT_EQ(soft::TraceLines().back(),
             "IDirectDrawSurface7#1.DeleteAttachedSurface(flags=0, surface=IDirectDrawSurface7#2) -> "
-            "DDERR_SURFACENOTATTACHED");
+            "DDERR_CANNOTDETACHSURFACE");
 
   // A target released with its depth buffer attached releases it too.
   ASSERT_EQ(target->AddAttachedSurface(second), DD_OK);

@@ -41,7 +41,6 @@ TEST_F(VertexBufferTest, VertexMemoryThatCannotBeMadeAnswersOutOfMemory) {
 TEST_F(VertexBufferTest, LockFlagsByCaps) {
   constexpr BYTE kOld = 0x11;
   constexpr BYTE kNew = 0x22;
-  constexpr BYTE kDiscarded = soft::VertexBuffer::kDiscardedByte;
   constexpr DWORD kSystem = D3DVBCAPS_SYSTEMMEMORY;
   constexpr DWORD kDriver = D3DVBCAPS_WRITEONLY;  // the driver places it
   struct Case {
@@ -58,8 +57,9 @@ TEST_F(VertexBufferTest, LockFlagsByCaps) {
        D3D_OK, kOld, kNew},
       {"write-only buffer in system memory", kSystem | D3DVBCAPS_WRITEONLY, DDLOCK_WRITEONLY, D3D_OK, kOld, kNew},
       {"without waiting", kSystem, DDLOCK_DONOTWAIT, D3D_OK, kOld, kNew},
-      {"discard in driver memory", kDriver, DDLOCK_WRITEONLY | DDLOCK_DISCARDCONTENTS, D3D_OK, kDiscarded, kNew},
-      {"upload into driver memory", kDriver, DDLOCK_NOOVERWRITE | DDLOCK_DISCARDCONTENTS, D3D_OK, kDiscarded, kNew},
+      {"discard in driver memory keeps the vertices", kDriver, DDLOCK_WRITEONLY | DDLOCK_DISCARDCONTENTS, D3D_OK,
+       kOld, kNew},
+      {"upload into driver memory", kDriver, DDLOCK_NOOVERWRITE | DDLOCK_DISCARDCONTENTS, D3D_OK, kOld, kNew},
       {"discard in system memory keeps the vertices", kSystem, DDLOCK_WRITEONLY | DDLOCK_DISCARDCONTENTS, D3D_OK,
        kOld, kNew},
       {"read-only drops what is written", kSystem, DDLOCK_WAIT | DDLOCK_READONLY | DDLOCK_NOSYSLOCK, D3D_OK, kOld,

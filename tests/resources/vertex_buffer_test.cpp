@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -311,23 +312,102 @@ TEST_P(WriteOnlyLockTest, LocksTheDirect3DBufferWithTheAskedFlags) {
 INSTANTIATE_TEST_SUITE_P(Flags, WriteOnlyLockTest, ::testing::ValuesIn(kWriteOnlyLocks),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(VertexBufferTest, WriteOnlyLockBypassesTheCopyUntilTheNextOrdinaryUnlock) {
-  const std::vector<uint8_t> older = Pattern(280, 1);
-  const std::vector<uint8_t> direct = Pattern(280, 100);
-  VertexBufferRecord* record = WithData(10, kPositionNormalDiffuse, older);
-  ASSERT_NE(record, nullptr);
+// What the engine writes under a write-only lock survives whatever comes
+// next: the copy catches up before an ordinary lock hands it out, before an
+// optimisation, and before a rebuild makes the buffer again from it. Half
+// the buffer is written, so that a no-overwrite lock's older half shows.
+struct FollowUp {
+  const char* name;
+  bool optimizes;   // the buffer can no longer be read through the platform
+  std::function<void(CGFXD3DDevice&, VertexBufferRecord*, const std::vector<uint8_t>&)> run;
+};
 
+TEST_P(WriteOnlyLockTest, WritesSurviveWhatComesNext) {
+  const auto switchMode = [](CGFXD3DDevice& d, HWND window, bool fullScreen) {
+    const DisplayMode mode = ModeOf(640, 480, 32);
+    ASSERT_TRUE(d.SwitchMode(window, fullScreen, &mode));
+  };
+  const FollowUp followUps[] = {
+      {"an ordinary lock and unlock", false,
+       [](CGFXD3DDevice& d, VertexBufferRecord* record, const std::vector<uint8_t>& expected) {
+         VertexBufferDesc locked{};
+         ASSERT_TRUE(d.LockVertexBuffer(record, &locked));
+         ASSERT_EQ(locked.vertices, record->systemCopy);
+         EXPECT_EQ(std::vector<uint8_t>(record->systemCopy, record->systemCopy + expected.size()), expected)
+             << "the engine reads what it wrote";
+         ASSERT_TRUE(d.UnlockVertexBuffer(record));
+       }},
+      {"a mode switch in the window", false,
+       [&](CGFXD3DDevice& d, VertexBufferRecord*, const std::vector<uint8_t>&) {
+         switchMode(d, d.display.m_window, false);
+       }},
+      {"a switch to full screen and back", false,
+       [&](CGFXD3DDevice& d, VertexBufferRecord*, const std::vector<uint8_t>&) {
+         switchMode(d, d.display.m_window, true);
+         switchMode(d, d.display.m_window, false);
+       }},
+      {"ReleaseDisplayResources, then a mode switch", false,
+       [&](CGFXD3DDevice& d, VertexBufferRecord*, const std::vector<uint8_t>&) {
+         d.ReleaseDisplayResources();
+         switchMode(d, d.display.m_window, false);
+       }},
+      {"an optimisation, then a mode switch", true,
+       [&](CGFXD3DDevice& d, VertexBufferRecord* record, const std::vector<uint8_t>&) {
+         d.OptimizeVertexBuffer(record);
+         ASSERT_TRUE(record->optimized);
+         switchMode(d, d.display.m_window, false);
+       }},
+      {"a second start-up", false,
+       [](CGFXD3DDevice& d, VertexBufferRecord*, const std::vector<uint8_t>&) {
+         const DisplayMode mode = ModeOf(640, 480, 32);
+         ASSERT_TRUE(d.StartDevice(&mode));
+       }},
+  };
+  for (const FollowUp& followUp : followUps) {
+    SCOPED_TRACE(followUp.name);
+    VertexBufferRecord* record = WithData(10, kPositionNormalDiffuse, Pattern(280, 1));
+    ASSERT_NE(record, nullptr);
+    const std::vector<uint8_t> direct = Pattern(140, 100);
+    VertexBufferDesc locked{};
+    ASSERT_TRUE(d_->LockVertexBufferWriteOnly(record, &locked, GetParam().noOverwrite, GetParam().discard));
+    std::memcpy(locked.vertices, direct.data(), direct.size());
+    ASSERT_TRUE(d_->UnlockVertexBuffer(record));
+    const std::vector<uint8_t> expected = PlatformBytes(record->buffer);
+    ASSERT_EQ(std::vector<uint8_t>(expected.begin(), expected.begin() + 140), direct);
+
+    followUp.run(*d_, record, expected);
+
+    EXPECT_EQ(SystemCopyBytes(record), expected);
+    if (!followUp.optimizes) {
+      EXPECT_EQ(PlatformBytes(record->buffer), expected);
+    }
+    Destroy(record);
+  }
+}
+
+// A copy that cannot catch up is not handed out: the lock answers false,
+// and the next one catches up.
+TEST_F(VertexBufferTest, OrdinaryLockAfterAFailedReadBackAnswersFalseAndTriesAgain) {
+  VertexBufferRecord* record = WithData(10, kPositionNormalDiffuse, Pattern(280, 1));
+  ASSERT_NE(record, nullptr);
+  const std::vector<uint8_t> direct = Pattern(280, 100);
   VertexBufferDesc locked{};
   ASSERT_TRUE(d_->LockVertexBufferWriteOnly(record, &locked, 0, 1));
   std::memcpy(locked.vertices, direct.data(), direct.size());
   ASSERT_TRUE(d_->UnlockVertexBuffer(record));
-  EXPECT_EQ(PlatformBytes(record->buffer), direct);
-  EXPECT_EQ(SystemCopyBytes(record), older);
 
+  soft::FailCall("IDirect3DVertexBuffer7::Lock", 1, DDERR_SURFACELOST);
+  EXPECT_FALSE(d_->LockVertexBuffer(record, &locked));
+  EXPECT_EQ(record->desc.vertices, nullptr);
+  soft::ClearFaults();
+  EXPECT_EQ(PlatformBytes(record->buffer), direct);
+
+  soft::ClearTrace();
   ASSERT_TRUE(d_->LockVertexBuffer(record, &locked));
-  EXPECT_FALSE(record->lockedDirect);
+  EXPECT_TRUE(LockedWith(kReadBackLock)) << "the copy reads the buffer once";
+  EXPECT_EQ(SystemCopyBytes(record), direct);
   ASSERT_TRUE(d_->UnlockVertexBuffer(record));
-  EXPECT_EQ(PlatformBytes(record->buffer), older) << "the copy's content goes back";
+  EXPECT_EQ(PlatformBytes(record->buffer), direct);
 }
 
 TEST_F(VertexBufferTest, FailedWriteOnlyLockChangesNothing) {

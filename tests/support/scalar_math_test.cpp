@@ -41,7 +41,6 @@ TEST(ScalarMathTest, FixedDivShiftsBy27AndSaturatesWhatDoesNotFit) {
 TEST(ScalarMathTest, ScaleRatioMultipliesByTheQuotient) {
   EXPECT_FLOAT_EQ(ScaleRatio(6.0f, 1.0f, 3.0f), 2.0f);
   EXPECT_FLOAT_EQ(ScaleRatio(-4.0f, 3.0f, 2.0f), -6.0f);
-  EXPECT_EQ(ScaleRatio(6.0f, 1.0f, 0.0f), 0.0f);
 }
 
 }  // namespace

@@ -70,7 +70,6 @@ TEST(ScreenProjectionTest, ProjectToVerticesWritesTheFirstFourFloatsOfEachVertex
       {"on the near plane", {1, 0, 0}, 320, 240, 0},
       {"left and down go up and left", {4, 2, -1}, 192, 304, 0.03f},
       {"on the far plane", {101, 101, 0}, 64, 240, 1},
-      {"at the eye's depth lands on the centre", {0, 3, 3}, 320, 240, -0.01f},
   };
   Vector3 points[std::size(cases)];
   std::transform(std::begin(cases), std::end(cases), points,

@@ -33,9 +33,7 @@ TEST(Vector3Test, Scaling) {
   const Case cases[] = {
       {"Scale", [](Vector3 v) { return v.Scale(2); }, {2, -4, 6}},
       {"DivideBy", [](Vector3 v) { return v.DivideBy(4); }, {0.25f, -0.5f, 0.75f}},
-      {"DivideBy 0 gives the zero vector", [](Vector3 v) { return v.DivideBy(0); }, {0, 0, 0}},
       {"ScaleByRatio", [](Vector3 v) { return v.ScaleByRatio(3, 2); }, {1.5f, -3, 4.5f}},
-      {"ScaleByRatio over 0 gives the zero vector", [](Vector3 v) { return v.ScaleByRatio(3, 0); }, {0, 0, 0}},
       {"ScaleEach", [](Vector3 v) { return v.ScaleEach(2, 3, -1); }, {2, -6, -3}},
   };
   for (const Case& c : cases) EXPECT_TRUE(VectorNear(c.apply({1, -2, 3}), c.expected, kTolerance)) << c.name;

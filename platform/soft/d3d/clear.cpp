@@ -56,22 +56,21 @@ void Fill(Surface& surface, Area area, uint32_t value, uint32_t mask) {
 
 HRESULT Device3D::Clear(DWORD count, LPD3DRECT rects, DWORD flags, D3DCOLOR color, D3DVALUE z, DWORD stencil) {
   Call call(kKind, id(), "Clear");
-  call.Arg("count", Decimal(count))
-      .Arg("rects", D3DRectsText(count, rects))
-      .Arg("flags", FlagsText(flags, ClearFlags()))
-      .Arg("colour", Hex(color))
-      .Arg("z", FloatText(z))
-      .Arg("stencil", Decimal(stencil));
+  call.Arg("count", [&] { return Decimal(count); })
+      .Arg("rects", [&] { return D3DRectsText(count, rects); })
+      .Arg("flags", [&] { return FlagsText(flags, ClearFlags()); })
+      .Arg("colour", [&] { return Hex(color); })
+      .Arg("z", [&] { return FloatText(z); })
+      .Arg("stencil", [&] { return Decimal(stencil); });
   SOFT_RETURN_IF_FAULTED(call);
-  if (flags == 0 || (flags & ~kEveryClearFlag) != 0 || (count != 0 && rects == nullptr))
-    return call.Return(DDERR_INVALIDPARAMS);
+  if (flags == 0 || (flags & ~kEveryClearFlag) != 0) return call.Return(DDERR_INVALIDPARAMS);
 
   const bool clearTarget = (flags & D3DCLEAR_TARGET) != 0;
   const bool clearDepth = (flags & D3DCLEAR_ZBUFFER) != 0;
   const bool clearStencil = (flags & D3DCLEAR_STENCIL) != 0;
   Surface* depth = depthBuffer();
-  if ((clearDepth || clearStencil) && depth == nullptr) return call.Return(D3DERR_ZBUFFER_NOTPRESENT);
-  if (clearStencil && depth->pixelFormat().dwStencilBitMask == 0)
+  if (clearDepth && depth == nullptr) return call.Return(D3DERR_ZBUFFER_NOTPRESENT);
+  if (clearStencil && (depth == nullptr || depth->pixelFormat().dwStencilBitMask == 0))
     return call.Return(D3DERR_STENCILBUFFER_NOTPRESENT);
   const bool touchesDepth = clearDepth || clearStencil;
   if (target_.IsLost() || (touchesDepth && depth->IsLost())) return call.Return(DDERR_SURFACELOST);
@@ -89,10 +88,15 @@ HRESULT Device3D::Clear(DWORD count, LPD3DRECT rects, DWORD flags, D3DCOLOR colo
     if (touchesDepth) Fill(*depth, area, depthPixel, depthMask);
   };
 
-  // Without rectangles the whole viewport; with them, each one cut to it.
-  // The program's count may be anything, so the rectangles are not copied.
+  // Without rectangles (a null pointer, whatever the count) the whole
+  // viewport; with them, each of the count cut to it, so a count of 0 clears
+  // nothing. The program's count may be anything, so the rectangles are not
+  // copied.
   const Area viewport = ViewportArea(state_.viewport());
-  if (count == 0) clear(viewport);
+  if (rects == nullptr) {
+    clear(viewport);
+    return call.Return(D3D_OK);
+  }
   for (DWORD i = 0; i < count; ++i)
     clear(Intersect(Area{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2}, viewport));
   return call.Return(D3D_OK);

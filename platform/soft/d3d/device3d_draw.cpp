@@ -2,16 +2,23 @@
 // vertex buffer forms, checked as Direct3D 7 checks them, recorded for tests
 // (DrawRecords of control.h) and handed to the renderer.
 //
+// As on Windows, a draw outside BeginScene and EndScene is drawn, and a draw
+// of no vertices or indices succeeds without reading its pointers, null or
+// not. In strict mode (control.h) both are refused, so that the library's
+// tests catch them: D3DERR_SCENE_NOT_IN_SCENE, and DDERR_INVALIDPARAMS for
+// a null pointer or nothing to draw.
+//
 // Refused, in this order, before anything of the draw is read or made:
-//  - a null vertex, index or buffer pointer, a buffer that is no vertex
-//    buffer, a primitive type that is none, flags that are no D3DDP_ flags:
-//    DDERR_INVALIDPARAMS;
+//  - a null vertex, index or buffer pointer where there is something to
+//    draw, a buffer that is no vertex buffer, a primitive type that is
+//    none, flags that are no D3DDP_ flags: DDERR_INVALIDPARAMS;
 //  - a vertex format Direct3D refuses: D3DERR_INVALIDVERTEXFORMAT;
 //  - more than D3DMAXNUMVERTICES vertices or D3DMAXNUMPRIMITIVES primitives,
 //    vertices past the end of the buffer, an index not below the vertex
 //    count: DDERR_INVALIDPARAMS;
 //  - a locked buffer: D3DERR_VERTEXBUFFERLOCKED;
-//  - a draw outside BeginScene and EndScene: D3DERR_SCENE_NOT_IN_SCENE;
+//  - in strict mode, a draw outside BeginScene and EndScene:
+//    D3DERR_SCENE_NOT_IN_SCENE;
 //  - a lost render target: DDERR_SURFACELOST.
 // Counts that do not make whole primitives are taken as Direct3D 7 takes
 // them: what is left over draws nothing (seven indices of a triangle list
@@ -91,8 +98,15 @@ HRESULT CheckIndices(const WORD* indices, DWORD indexCount, DWORD vertexCount) {
   return D3D_OK;
 }
 
+// A null pointer passes where the draw reads nothing through it, except in
+// strict mode; so does a draw of nothing at all.
+bool PointerRefused(const void* pointer, DWORD count) {
+  if (StrictMode()) return pointer == nullptr || count == 0;
+  return pointer == nullptr && count != 0;
+}
+
 void AddShapeArgs(Call& call, D3DPRIMITIVETYPE type, DWORD vertexCount) {
-  call.Arg("type", PrimitiveTypeText(type)).Arg("vertices", Decimal(vertexCount));
+  call.Arg("type", [&] { return PrimitiveTypeText(type); }).Arg("vertices", [&] { return Decimal(vertexCount); });
 }
 
 }  // namespace
@@ -101,14 +115,14 @@ HRESULT Device3D::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertice
                                 DWORD flags) {
   Call call(kInterfaceName, id(), "DrawPrimitive");
   AddShapeArgs(call, type, vertexCount);
-  call.Arg("fvf", FvfText(fvf)).Arg("flags", FlagsText(flags, DrawPrimitiveFlags()));
+  call.Arg("fvf", [&] { return FvfText(fvf); }).Arg("flags", [&] { return FlagsText(flags, DrawPrimitiveFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
-  if (vertices == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (PointerRefused(vertices, vertexCount)) return call.Return(DDERR_INVALIDPARAMS);
   DrawRecord draw = Describe("DrawPrimitive", type, fvf, vertexCount, 0, flags);
   HRESULT result = CheckShape(draw);
   if (SUCCEEDED(result)) result = CheckScene();
   if (SUCCEEDED(result)) result = Draw(draw, static_cast<const BYTE*>(vertices), nullptr);
-  if (SUCCEEDED(result)) call.Arg("primitives", Decimal(draw.primitiveCount));
+  if (SUCCEEDED(result)) call.Arg("primitives", [&] { return Decimal(draw.primitiveCount); });
   return call.Return(result);
 }
 
@@ -116,17 +130,18 @@ HRESULT Device3D::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID 
                                        LPWORD indices, DWORD indexCount, DWORD flags) {
   Call call(kInterfaceName, id(), "DrawIndexedPrimitive");
   AddShapeArgs(call, type, vertexCount);
-  call.Arg("indices", Decimal(indexCount))
-      .Arg("fvf", FvfText(fvf))
-      .Arg("flags", FlagsText(flags, DrawPrimitiveFlags()));
+  call.Arg("indices", [&] { return Decimal(indexCount); })
+      .Arg("fvf", [&] { return FvfText(fvf); })
+      .Arg("flags", [&] { return FlagsText(flags, DrawPrimitiveFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
-  if (vertices == nullptr || indices == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (PointerRefused(vertices, vertexCount) || PointerRefused(indices, indexCount))
+    return call.Return(DDERR_INVALIDPARAMS);
   DrawRecord draw = Describe("DrawIndexedPrimitive", type, fvf, vertexCount, indexCount, flags);
   HRESULT result = CheckShape(draw);
   if (SUCCEEDED(result)) result = CheckIndices(indices, indexCount, vertexCount);
   if (SUCCEEDED(result)) result = CheckScene();
   if (SUCCEEDED(result)) result = Draw(draw, static_cast<const BYTE*>(vertices), indices);
-  if (SUCCEEDED(result)) call.Arg("primitives", Decimal(draw.primitiveCount));
+  if (SUCCEEDED(result)) call.Arg("primitives", [&] { return Decimal(draw.primitiveCount); });
   return call.Return(result);
 }
 
@@ -134,9 +149,9 @@ HRESULT Device3D::DrawPrimitiveVB(D3DPRIMITIVETYPE type, LPDIRECT3DVERTEXBUFFER7
                                   DWORD vertexCount, DWORD flags) {
   Call call(kInterfaceName, id(), "DrawPrimitiveVB");
   AddShapeArgs(call, type, vertexCount);
-  call.Arg("buffer", ObjectText(buffer))
-      .Arg("start", Decimal(startVertex))
-      .Arg("flags", FlagsText(flags, DrawPrimitiveFlags()));
+  call.Arg("buffer", [&] { return ObjectText(buffer); })
+      .Arg("start", [&] { return Decimal(startVertex); })
+      .Arg("flags", [&] { return FlagsText(flags, DrawPrimitiveFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   VertexBuffer* source = VertexBuffer::From(buffer);
   if (source == nullptr) return call.Return(DDERR_INVALIDPARAMS);
@@ -147,7 +162,7 @@ HRESULT Device3D::DrawPrimitiveVB(D3DPRIMITIVETYPE type, LPDIRECT3DVERTEXBUFFER7
   if (SUCCEEDED(result)) result = CheckSource(*source, startVertex, vertexCount);
   if (SUCCEEDED(result)) result = CheckScene();
   if (SUCCEEDED(result)) result = Draw(draw, source->vertex(startVertex), nullptr);
-  if (SUCCEEDED(result)) call.Arg("primitives", Decimal(draw.primitiveCount));
+  if (SUCCEEDED(result)) call.Arg("primitives", [&] { return Decimal(draw.primitiveCount); });
   return call.Return(result);
 }
 
@@ -156,13 +171,13 @@ HRESULT Device3D::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, LPDIRECT3DVERTEX
                                          DWORD flags) {
   Call call(kInterfaceName, id(), "DrawIndexedPrimitiveVB");
   AddShapeArgs(call, type, vertexCount);
-  call.Arg("indices", Decimal(indexCount))
-      .Arg("buffer", ObjectText(buffer))
-      .Arg("start", Decimal(startVertex))
-      .Arg("flags", FlagsText(flags, DrawPrimitiveFlags()));
+  call.Arg("indices", [&] { return Decimal(indexCount); })
+      .Arg("buffer", [&] { return ObjectText(buffer); })
+      .Arg("start", [&] { return Decimal(startVertex); })
+      .Arg("flags", [&] { return FlagsText(flags, DrawPrimitiveFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   VertexBuffer* source = VertexBuffer::From(buffer);
-  if (source == nullptr || indices == nullptr) return call.Return(DDERR_INVALIDPARAMS);
+  if (source == nullptr || PointerRefused(indices, indexCount)) return call.Return(DDERR_INVALIDPARAMS);
   DrawRecord draw = Describe("DrawIndexedPrimitiveVB", type, source->fvf(), vertexCount, indexCount, flags);
   draw.buffer = source->id();
   draw.startVertex = startVertex;
@@ -171,7 +186,7 @@ HRESULT Device3D::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, LPDIRECT3DVERTEX
   if (SUCCEEDED(result)) result = CheckIndices(indices, indexCount, vertexCount);
   if (SUCCEEDED(result)) result = CheckScene();
   if (SUCCEEDED(result)) result = Draw(draw, source->vertex(startVertex), indices);
-  if (SUCCEEDED(result)) call.Arg("primitives", Decimal(draw.primitiveCount));
+  if (SUCCEEDED(result)) call.Arg("primitives", [&] { return Decimal(draw.primitiveCount); });
   return call.Return(result);
 }
 
@@ -182,7 +197,7 @@ HRESULT Device3D::CheckSource(const VertexBuffer& source, DWORD startVertex, DWO
 }
 
 HRESULT Device3D::CheckScene() const {
-  if (!inScene_) return D3DERR_SCENE_NOT_IN_SCENE;
+  if (!inScene_ && StrictMode()) return D3DERR_SCENE_NOT_IN_SCENE;
   if (target_.IsLost()) return DDERR_SURFACELOST;
   return D3D_OK;
 }

@@ -6,6 +6,7 @@
 #include "diagnostics/names/d3d_names.h"
 #include "diagnostics/names/ddraw_names.h"
 #include "diagnostics/names/readable.h"
+#include "platform/soft/control.h"
 #include "platform/soft/core/allocation.h"
 #include "platform/soft/core/call.h"
 #include "platform/soft/d3d/device3d.h"
@@ -54,7 +55,7 @@ IUnknown* VertexBuffer::InterfaceFor(REFIID iid) {
 // A second lock is refused as DirectDraw refuses locking a locked surface.
 HRESULT VertexBuffer::Lock(DWORD flags, LPVOID* data, LPDWORD size) {
   Call call(kInterfaceName, id(), "Lock");
-  call.Arg("flags", FlagsText(flags, LockFlags()));
+  call.Arg("flags", [&] { return FlagsText(flags, LockFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   if (data == nullptr || (flags & ~kLockFlags) != 0 || LockFlagsContradict(flags))
     return call.Return(DDERR_INVALIDPARAMS);
@@ -62,13 +63,11 @@ HRESULT VertexBuffer::Lock(DWORD flags, LPVOID* data, LPDWORD size) {
   if (locked_) return call.Return(DDERR_SURFACEBUSY);
   if ((flags & DDLOCK_READONLY) != 0 && !TryAllocating([&] { readOnlyCopy_ = memory_; }))
     return call.Return(DDERR_OUTOFMEMORY);
-  if ((flags & DDLOCK_DISCARDCONTENTS) != 0 && (desc_.dwCaps & D3DVBCAPS_SYSTEMMEMORY) == 0)
-    std::fill(memory_.begin(), memory_.end(), kDiscardedByte);
   locked_ = true;
   lockFlags_ = flags;
   *data = memory_.data();
   if (size != nullptr) *size = static_cast<DWORD>(memory_.size());
-  call.Arg("size", Decimal(static_cast<long long>(memory_.size())));
+  call.Arg("size", [&] { return Decimal(static_cast<long long>(memory_.size())); });
   return call.Return(D3D_OK);
 }
 
@@ -86,7 +85,7 @@ HRESULT VertexBuffer::Unlock() {
 
 HRESULT VertexBuffer::GetVertexBufferDesc(LPD3DVERTEXBUFFERDESC desc) {
   Call call(kInterfaceName, id(), "GetVertexBufferDesc");
-  call.Arg("desc", SizedText(desc));
+  call.Arg("desc", [&] { return SizedText(desc); });
   SOFT_RETURN_IF_FAULTED(call);
   if (desc == nullptr || desc->dwSize != sizeof(D3DVERTEXBUFFERDESC)) return call.Return(DDERR_INVALIDPARAMS);
   *desc = desc_;
@@ -97,7 +96,7 @@ HRESULT VertexBuffer::GetVertexBufferDesc(LPD3DVERTEXBUFFERDESC desc) {
 // from but no longer locked, written by ProcessVertices or optimized again.
 HRESULT VertexBuffer::Optimize(LPDIRECT3DDEVICE7 device, DWORD flags) {
   Call call(kInterfaceName, id(), "Optimize");
-  call.Arg("device", ObjectText(device)).Arg("flags", Hex(flags));
+  call.Arg("device", [&] { return ObjectText(device); }).Arg("flags", [&] { return Hex(flags); });
   SOFT_RETURN_IF_FAULTED(call);
   if (Device3D::From(device) == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   if (locked_) return call.Return(D3DERR_VERTEXBUFFERLOCKED);
@@ -106,8 +105,10 @@ HRESULT VertexBuffer::Optimize(LPDIRECT3DDEVICE7 device, DWORD flags) {
   return call.Return(D3D_OK);
 }
 
-// This buffer is the destination: its format must carry screen positions
-// (D3DFVF_XYZRHW) and the source's must not. The renderer's vertex stage
+// This buffer is the destination. Its format carries screen positions
+// (D3DFVF_XYZRHW), or, as Windows accepts, plain positions that take the
+// screen x, y and z; in strict mode (control.h) only D3DFVF_XYZRHW. The
+// source's must not be pre-transformed. The renderer's vertex stage
 // does the work with the device's state (render/renderer.h says what each
 // operation writes); the device's lights, material, ambient light and
 // material sources light the vertices as the device's draws light them.
@@ -115,13 +116,13 @@ HRESULT VertexBuffer::ProcessVertices(DWORD operations, DWORD destIndex, DWORD c
                                       LPDIRECT3DVERTEXBUFFER7 source, DWORD sourceIndex,
                                       LPDIRECT3DDEVICE7 device, DWORD flags) {
   Call call(kInterfaceName, id(), "ProcessVertices");
-  call.Arg("operations", FlagsText(operations, VertexOperationFlags()))
-      .Arg("destIndex", Decimal(destIndex))
-      .Arg("count", Decimal(count))
-      .Arg("source", ObjectText(source))
-      .Arg("sourceIndex", Decimal(sourceIndex))
-      .Arg("device", ObjectText(device))
-      .Arg("flags", FlagsText(flags, ProcessVerticesFlags()));
+  call.Arg("operations", [&] { return FlagsText(operations, VertexOperationFlags()); })
+      .Arg("destIndex", [&] { return Decimal(destIndex); })
+      .Arg("count", [&] { return Decimal(count); })
+      .Arg("source", [&] { return ObjectText(source); })
+      .Arg("sourceIndex", [&] { return Decimal(sourceIndex); })
+      .Arg("device", [&] { return ObjectText(device); })
+      .Arg("flags", [&] { return FlagsText(flags, ProcessVerticesFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   VertexBuffer* from = From(source);
   Device3D* processor = Device3D::From(device);
@@ -129,7 +130,8 @@ HRESULT VertexBuffer::ProcessVertices(DWORD operations, DWORD destIndex, DWORD c
   if ((operations & D3DVOP_TRANSFORM) == 0 || (operations & ~kVertexOperations) != 0 ||
       (flags & ~DWORD{D3DPV_DONOTCOPYDATA}) != 0)
     return call.Return(DDERR_INVALIDPARAMS);
-  if (!layout_.transformed() || from->layout_.transformed()) return call.Return(D3DERR_INVALIDVERTEXFORMAT);
+  if ((StrictMode() && !layout_.transformed()) || from->layout_.transformed())
+    return call.Return(D3DERR_INVALIDVERTEXFORMAT);
   // Clip codes need the room a buffer made with D3DVBCAPS_DONOTCLIP went without.
   if ((operations & D3DVOP_CLIP) != 0 && (desc_.dwCaps & D3DVBCAPS_DONOTCLIP) != 0)
     return call.Return(DDERR_INVALIDPARAMS);

@@ -15,9 +15,8 @@
 // Lock flags as the platform honours them:
 //  - DDLOCK_READONLY: what the program writes during the lock is dropped at
 //    Unlock, so a write through a read-only lock shows;
-//  - DDLOCK_DISCARDCONTENTS: a buffer the driver places (no
-//    D3DVBCAPS_SYSTEMMEMORY) hands out fresh memory whose bytes are all
-//    kDiscardedByte, as a driver may; system memory keeps its vertices;
+//  - DDLOCK_DISCARDCONTENTS: the buffer keeps its vertices, as Windows'
+//    drivers keep them, wherever the buffer lives;
 //  - DDLOCK_WRITEONLY, NOOVERWRITE, WAIT, DONOTWAIT, NOSYSLOCK: recorded;
 //    drawing is done when the draw call returns, so no buffer is ever busy;
 //  - READONLY with WRITEONLY or DISCARDCONTENTS contradicts itself, and any
@@ -45,8 +44,6 @@ class VertexBuffer final : public ComObject {
   VertexBuffer(DirectDraw& directDraw, const D3DVERTEXBUFFERDESC& desc, std::vector<BYTE> memory);
 
   IDirect3DVertexBuffer7* version7() { return &version7_; }
-
-  static constexpr BYTE kDiscardedByte = 0xDD;
 
   DWORD fvf() const { return desc_.dwFVF; }
   DWORD caps() const { return desc_.dwCaps; }

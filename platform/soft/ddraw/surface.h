@@ -77,8 +77,8 @@ class Surface final : public ComObject {
   // alone, so pixels(), pitch() and the blocks are all there is.
   bool IsBlockCompressed() const { return CompressedBlockBytes(format_) != 0; }
   bool IsTexture() const { return (caps_.dwCaps & DDSCAPS_TEXTURE) != 0; }
-  // Managed textures (DDSCAPS2_D3DTEXTUREMANAGE) are never lost.
-  bool IsManaged() const { return (caps_.dwCaps2 & DDSCAPS2_D3DTEXTUREMANAGE) != 0; }
+  // Managed textures (DDSCAPS2_TEXTUREMANAGE or DDSCAPS2_D3DTEXTUREMANAGE) are never lost.
+  bool IsManaged() const { return (caps_.dwCaps2 & (DDSCAPS2_TEXTUREMANAGE | DDSCAPS2_D3DTEXTUREMANAGE)) != 0; }
 
   // ---- Pixel memory ---------------------------------------------------
   // Row y starts at pixels() + y * pitch(). The memory stays valid while the

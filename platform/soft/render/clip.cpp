@@ -45,7 +45,9 @@ ClipSpace MakeClipSpace(const D3DVIEWPORT7& viewport, bool pretransformed) {
     s.xOffset = left + width * 0.5f;
     s.yScale = -height * 0.5f;
     s.yOffset = top + height * 0.5f;
-    s.zScale = viewport.dvMaxZ - viewport.dvMinZ;
+    // A depth range that is empty or reversed maps as if MaxZ were MinZ + 0.001.
+    const float maxZ = viewport.dvMaxZ > viewport.dvMinZ ? viewport.dvMaxZ : viewport.dvMinZ + 0.001f;
+    s.zScale = maxZ - viewport.dvMinZ;
     s.zOffset = viewport.dvMinZ;
   }
   auto toClip = [](float screen, float scale, float offset) { return scale != 0 ? (screen - offset) / scale : 0; };

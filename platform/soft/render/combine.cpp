@@ -1,8 +1,9 @@
 // Stage 0 only: the later stages are not combined. On stage 0 CURRENT is
 // the diffuse colour. A stage without a texture reads its texture argument
-// as opaque white (the texture stage fills span.texel so), so MODULATE
-// with no texture shows the vertex colours. The bump-mapping operations
-// and PREMODULATE are not built; they answer their first argument.
+// as white with the diffuse alpha (the texture stage fills span.texel so),
+// so MODULATE with no texture shows the vertex colours. The bump-mapping
+// operations and PREMODULATE are not built; they answer their first
+// argument.
 #include "platform/soft/render/combine.h"
 
 namespace soft::render {

@@ -81,6 +81,11 @@ struct DrawStatistics {
   uint64_t pixels = 0;      // pixels shaded (before the depth and alpha tests)
 };
 
+struct VertexLayout;
+struct ClipSpace;
+struct AssemblyInput;
+struct PixelPipeline;
+
 class Renderer {
  public:
   Renderer();
@@ -92,16 +97,18 @@ class Renderer {
   // state and returns before touching any pixel.
   void Draw(DeviceState& state, const DrawInput& input);
 
-  // The vertex stage, as a draw runs it, into destination vertices of an
-  // XYZRHW format (IDirect3DVertexBuffer7::ProcessVertices):
-  //  - D3DVOP_TRANSFORM always: the screen position and rhw; a vertex at
+  // The vertex stage, as a draw runs it, into destination vertices
+  // (IDirect3DVertexBuffer7::ProcessVertices):
+  //  - D3DVOP_TRANSFORM always: the screen position and, for an XYZRHW
+  //    format, rhw (other formats take the screen x, y and z); a vertex at
   //    w = 0 has none and gets the viewport's centre and rhw 0;
   //  - D3DVOP_LIGHT, when D3DRENDERSTATE_LIGHTING is on, lights as a draw
   //    does and writes the diffuse and specular colours the destination
-  //    has; the specular alpha holds the fog factor (1 without fog);
-  //  - vertex fog computed here writes the destination's specular, its
-  //    alpha the fog factor and its colour the one lighting or the source
-  //    gives (black without either);
+  //    has; the specular alpha holds the fog factor, or without fog the
+  //    specular source's alpha;
+  //  - vertex fog (whatever the table mode) writes the destination's
+  //    specular, its alpha the fog factor and its colour the one lighting
+  //    or the source gives (black without either);
   //  - D3DVOP_CLIP writes each vertex's D3DCLIP_ flags against the view
   //    volume; without it the flags written are 0.
   // What the operations do not compute (normal, colours, texture sets as far
@@ -121,6 +128,11 @@ class Renderer {
  private:
   struct Derived;
   void DeriveDirtyStages(DeviceState& state);
+  void RunFrontEnd(const DrawInput& input, const VertexLayout& layout, const ClipSpace& space,
+                   uint32_t refused);
+  uint64_t AssembleAndSetUp(D3DPRIMITIVETYPE type, const AssemblyInput& assembly, DWORD whole,
+                            std::size_t& chunkCount);
+  bool BindPixelPipeline(const DrawInput& input, PixelPipeline& pipeline);
 
   std::unique_ptr<Derived> derived_;
   const DeviceState* derivedFrom_ = nullptr;  // a new state derives every stage

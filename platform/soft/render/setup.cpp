@@ -21,11 +21,21 @@ constexpr int kColorVaryings[] = {kDiffuseR, kDiffuseG, kDiffuseB, kDiffuseA, kS
 
 int64_t Snap(float value) { return static_cast<int64_t>(std::lrint(value * static_cast<float>(kSubpixelOne))); }
 
-// A position that is not a number or infinite (what pre-transformed
-// vertices and extreme transforms can give, and what clipping cannot bring
-// into the guard band) has no fixed-point or pixel value: a primitive with
-// such a corner is drawn nowhere. Direct3D 7 leaves such positions undefined.
-bool Drawable(const ScreenVertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+// Screen positions the fixed point holds: 2^21 pixels either way, 2^29 in
+// 24.8, so that twice a triangle's area (8 * 2^58 at most) and the edge
+// functions fit in 64 bits. The guard band reaches 4096 pixels beyond the
+// viewport; only pre-transformed vertices and clipping of huge values give
+// more.
+constexpr float kFixedPointLimit = 2097152.0f;
+
+// A position that is not a number, infinite or beyond the fixed-point range
+// (what pre-transformed vertices and extreme transforms can give, and what
+// float clipping cannot bring into the guard band) has no fixed-point or
+// pixel value: a primitive with such a corner is drawn nowhere. Direct3D 7
+// leaves such positions undefined.
+bool Drawable(const ScreenVertex& v) {
+  return std::fabs(v.x) <= kFixedPointLimit && std::fabs(v.y) <= kFixedPointLimit;
+}
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
   const int64_t q = a / b;

@@ -5,8 +5,15 @@
 // with H = normalize(L + V), V toward the eye (LOCALVIEWER) or along -z,
 // Atten = 1 / (a0 + a1 d + a2 d^2) inside the range, the spot factor from
 // the cone angles and the falloff; the result clamped to [0, 1], the
-// diffuse alpha from the diffuse source. A light adds specular only where
-// it reaches the front of the surface (N.L > 0).
+// diffuse alpha from the diffuse source, the specular alpha from the
+// specular source. A light adds specular only where it reaches the front of
+// the surface (N.L > 0); under a world-view matrix that is not affine no
+// light adds anything.
+//
+// Vertex fog takes the eye depth's magnitude (or the eye distance with
+// RANGEFOGENABLE); linear fog with FOGSTART == FOGEND fogs fully. It is
+// computed whatever the table mode: draws then fog by the table, while
+// ProcessVertices writes it.
 //
 // Vertex blending mixes as many worlds as D3DRENDERSTATE_VERTEXBLEND asks,
 // but never more than one beyond the betas the vertex carries: WORLD takes
@@ -177,6 +184,8 @@ void VertexStage::Derive(const DeviceState& state) {
   materialEmissive_ = FromValue(material.emissive);
   materialPower_ = material.power;
 
+  const Matrix& worldView = worldView_[0];
+  lightsReach_ = worldView.m[0][3] == 0 && worldView.m[1][3] == 0 && worldView.m[2][3] == 0 && worldView.m[3][3] == 1;
   lights_.clear();
   for (const auto& [index, slot] : state.lights()) {
     if (!slot.enabled) continue;
@@ -199,7 +208,6 @@ void VertexStage::Derive(const DeviceState& state) {
   }
 
   fogEnable_ = state.renderState(D3DRENDERSTATE_FOGENABLE) != FALSE;
-  tableFog_ = state.renderState(D3DRENDERSTATE_FOGTABLEMODE) != D3DFOG_NONE;
   vertexFogMode_ = state.renderState(D3DRENDERSTATE_FOGVERTEXMODE);
   rangeFog_ = state.renderState(D3DRENDERSTATE_RANGEFOGENABLE) != FALSE;
   fogStart_ = state.renderStateFloat(D3DRENDERSTATE_FOGSTART);
@@ -211,7 +219,7 @@ void VertexStage::Derive(const DeviceState& state) {
 float VertexStage::VertexFog(float distance) const {
   switch (vertexFogMode_) {
     case D3DFOG_LINEAR:
-      if (fogEnd_ == fogStart_) return distance < fogEnd_ ? 1.0f : 0.0f;
+      if (fogEnd_ == fogStart_) return 0.0f;
       return Clamp01((fogEnd_ - distance) / (fogEnd_ - fogStart_));
     case D3DFOG_EXP: return Clamp01(std::exp(-fogDensity_ * distance));
     case D3DFOG_EXP2: {
@@ -238,7 +246,9 @@ void VertexStage::Illuminate(const Vec3& position, const Vec3& normal, bool hasN
 
   Color4 ambient = globalAmbient_, diffuse{}, specular{};
   const Vec3 toEye = localViewer_ ? Normalize(Scale(position, -1.0f)) : Vec3{0, 0, -1};
-  for (const LightSource& light : lights_) {
+  const std::size_t reaching = lightsReach_ ? lights_.size() : 0;
+  for (std::size_t index = 0; index < reaching; ++index) {
+    const LightSource& light = lights_[index];
     Vec3 toLight;
     float attenuation = 1.0f;
     if (light.type == D3DLIGHT_DIRECTIONAL) {
@@ -290,7 +300,7 @@ void VertexStage::Illuminate(const Vec3& position, const Vec3& normal, bool hasN
 }
 
 bool VertexStage::ComputesFog(const VertexLayout& layout) const {
-  return fogEnable_ && !tableFog_ && vertexFogMode_ != D3DFOG_NONE && !layout.pretransformed;
+  return fogEnable_ && vertexFogMode_ != D3DFOG_NONE && !layout.pretransformed;
 }
 
 bool VertexStage::Lights(const VertexLayout& layout, bool lightingAllowed) const {
@@ -363,9 +373,11 @@ void VertexStage::Run(const VertexSource& source, const VertexLayout& layout, bo
               layout.specularOffset >= 0 ? &vertexSpecular : nullptr, diffuse, specular);
         if (!specularEnable_) specular = Color4{0, 0, 0, specular.a};
       }
-      if (vertexFog) fog = VertexFog(rangeFog_ ? Length(camera) : camera.z);
+      if (vertexFog) fog = VertexFog(rangeFog_ ? Length(camera) : std::fabs(camera.z));
     }
-    if (!fogEnable_) fog = 1.0f;
+    // Without fog the pixels read no fog factor, so the slot carries the
+    // specular alpha for ProcessVertices: the lit one, else the vertex's.
+    if (!fogEnable_) fog = light ? specular.a : (layout.specularOffset >= 0 ? vertexSpecular.a : 1.0f);
 
     o.v[kDiffuseR] = diffuse.r;
     o.v[kDiffuseG] = diffuse.g;

@@ -55,7 +55,7 @@ class VertexStage {
   void Derive(const DeviceState& state);
 
   // Runs count vertices of the source into out. lightingAllowed is false
-  // for D3DDP_DONOTLIGHT and for ProcessVertices without D3DVOP_LIGHT.
+  // for ProcessVertices without D3DVOP_LIGHT.
   void Run(const VertexSource& source, const VertexLayout& layout, bool lightingAllowed,
            ClipVertex* out) const;
 
@@ -100,9 +100,11 @@ class VertexStage {
   Color4 materialDiffuse_, materialAmbient_, materialSpecular_, materialEmissive_;
   float materialPower_ = 0;
   std::vector<LightSource> lights_;
+  // A world-view matrix whose last column is not (0, 0, 0, 1) leaves every
+  // light out, as Direct3D's lighting does.
+  bool lightsReach_ = true;
   // Fog computed here: vertex fog, or the specular alpha carried through.
   bool fogEnable_ = false;
-  bool tableFog_ = false;
   DWORD vertexFogMode_ = D3DFOG_NONE;
   bool rangeFog_ = false;
   float fogStart_ = 0, fogEnd_ = 1, fogDensity_ = 1;
