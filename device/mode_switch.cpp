@@ -8,6 +8,8 @@
 #include "device/com_release.h"
 #include "device/d3d_device.h"
 #include "device/window_rect.h"
+#include "diagnostics/log.h"
+#include "diagnostics/platform_calls.h"
 
 namespace {
 
@@ -36,6 +38,8 @@ void CGFXD3DDevice::RecreateWindowSurfaces(HWND window) {
   display.m_renderRect = client;
   if (!HasArea(client)) return;
   WindowClientRectOnScreen(window, presentation.m_windowRect);
+  GFX_LOG_INFO("rebuilding the window's surfaces at %ldx%ld", static_cast<long>(client.right - client.left),
+               static_cast<long>(client.bottom - client.top));
 
   ReleaseField(gamma.m_gammaControl);
   ReleaseField(display.m_d3dDevice);
@@ -58,6 +62,7 @@ void CGFXD3DDevice::RecreateWindowSurfaces(HWND window) {
   steps.Run([&] { return Build3DDevice(depthFormat); });
   SetInitialViewport(steps);
   ApplyInitialState(InitialStateVariant::Restore, steps.ok());
+  GFX_LOG_INFO("window's surfaces rebuilt%s", steps.ok() ? "" : ", 3D device incomplete");
 }
 
 // One enumeration. The buffer keeps the stencil start-up gave it, so that
@@ -68,13 +73,15 @@ bool CGFXD3DDevice::ChooseRebuildDepthFormat(DDPIXELFORMAT& format) {
   format = DDPIXELFORMAT{};
   if (renderStates.m_stencilBitDepth != 0) format.dwFlags = DDPF_STENCILBUFFER;
   const HRESULT result = display.m_direct3D->EnumZBufferFormats(device->deviceGuid, AcceptFirstDepthFormat, &format);
-  if (FAILED(result) || format.dwSize != sizeof(DDPIXELFORMAT)) return false;
+  if (!CallSucceeded(result, "IDirect3D7::EnumZBufferFormats") || format.dwSize != sizeof(DDPIXELFORMAT)) return false;
   renderStates.m_stencilBitDepth = format.dwStencilBitDepth;
   return true;
 }
 
 bool CGFXD3DDevice::SwitchMode(HWND window, bool fullScreen, const DisplayMode* mode) {
   if (mode == nullptr || display.m_directDraw == nullptr) return false;
+  GFX_LOG_INFO("mode switch to %ux%ux%u %s", static_cast<unsigned>(mode->width), static_cast<unsigned>(mode->height),
+               static_cast<unsigned>(mode->bitsPerPixel), fullScreen ? "full screen" : "in a window");
   StepSequence steps;
   TearDownForModeSwitch(steps);
   display.m_fullScreen = fullScreen;
@@ -111,6 +118,7 @@ bool CGFXD3DDevice::SwitchMode(HWND window, bool fullScreen, const DisplayMode* 
 
   if (presentation.m_clipperCount > 0) steps.Run([&] { return AttachWindowClipper(display.m_window); });
   display.m_started = steps.ok();
+  if (display.m_started && LogEnabled(LogLevel::Info)) LogStartedDevice(*mode);
   return display.m_started;
 }
 

@@ -73,10 +73,15 @@ void LogPlatformCallFailure(HRESULT result, const char* call, const std::source_
   Write(LogLevel::Error, result, call, where);
 }
 
-void LogRenderStateFailure(HRESULT result, DWORD state, DWORD value, const std::source_location& where) {
-  char call[80];
-  std::snprintf(call, sizeof call, "IDirect3DDevice7::SetRenderState(%lu, 0x%lX)", static_cast<unsigned long>(state),
-                static_cast<unsigned long>(value));
+void LogStateFailure(HRESULT result, const char* method, const char* stateName, DWORD state, DWORD value,
+                     const std::source_location& where) {
+  char number[16];
+  if (stateName == nullptr) {
+    std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(state));
+    stateName = number;
+  }
+  char call[128];
+  std::snprintf(call, sizeof call, "%s(%s, 0x%lX)", method, stateName, static_cast<unsigned long>(value));
   Write(LogLevel::Error, result, call, where);
 }
 

@@ -22,10 +22,11 @@ void LogPlatformCallFailure(HRESULT result, const char* call, const std::source_
 void ResetPlatformFailureCount();
 int PlatformFailureCount();
 
-// The error line of a render state the 3D device refused, by its number and
-// value (the render states' names are the software platform's).
-void LogRenderStateFailure(HRESULT result, DWORD state, DWORD value,
-                           const std::source_location& where = std::source_location::current());
+// The error line of a render or stage state the 3D device refused: method
+// names the call ("IDirect3DDevice7::SetRenderState"), stateName the state
+// (null: by its number).
+void LogStateFailure(HRESULT result, const char* method, const char* stateName, DWORD state, DWORD value,
+                     const std::source_location& where = std::source_location::current());
 
 // The trace line of a call or step that succeeded.
 void LogPlatformSuccess(HRESULT result, const char* call, const std::source_location& where);

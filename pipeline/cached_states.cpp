@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "diagnostics/log.h"
+#include "diagnostics/platform_calls.h"
 #include "pipeline/cached_state_table.h"
 
 std::span<const CachedStateRow> CachedStateRows() { return kCachedStateTable; }
@@ -36,9 +38,14 @@ void ResetCachedSetterFields(RenderStateCache& cache, ResetOccasion occasion) {
 
 HRESULT CGFXD3DDevice::SendCachedState(const CachedStateRow& row, DWORD value) {
   if (display.m_d3dDevice == nullptr) return DDERR_INVALIDOBJECT;
-  if (row.target == StateTarget::StageZero)
-    return display.m_d3dDevice->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(row.state), value);
-  return display.m_d3dDevice->SetRenderState(static_cast<D3DRENDERSTATETYPE>(row.state), value);
+  const bool stage = row.target == StateTarget::StageZero;
+  const HRESULT result =
+      stage ? display.m_d3dDevice->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(row.state), value)
+            : display.m_d3dDevice->SetRenderState(static_cast<D3DRENDERSTATETYPE>(row.state), value);
+  if (FAILED(result) && LogEnabled(LogLevel::Error))
+    LogStateFailure(result, stage ? "IDirect3DDevice7::SetTextureStageState" : "IDirect3DDevice7::SetRenderState",
+                    row.name, row.state, value);
+  return result;
 }
 
 HRESULT CGFXD3DDevice::SendCachedState(CachedState id) {

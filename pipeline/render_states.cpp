@@ -1,6 +1,8 @@
 // The render-state cache: the engine's value of every option, read back
 // without asking the 3D device, and the capabilities that gate them.
 #include "device/d3d_device.h"
+#include "diagnostics/log.h"
+#include "diagnostics/platform_calls.h"
 #include "pipeline/cached_state_table.h"
 #include "pipeline/state_mappings.h"
 
@@ -56,7 +58,10 @@ bool CGFXD3DDevice::IsOptionASupported() { return true; }
 
 HRESULT CGFXD3DDevice::SendRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (display.m_d3dDevice == nullptr) return DDERR_INVALIDOBJECT;
-  return display.m_d3dDevice->SetRenderState(state, value);
+  const HRESULT result = display.m_d3dDevice->SetRenderState(state, value);
+  if (FAILED(result) && LogEnabled(LogLevel::Error))
+    LogStateFailure(result, "IDirect3DDevice7::SetRenderState", nullptr, state, value);
+  return result;
 }
 
 // The cached setters' one algorithm, each row known at compile time: the

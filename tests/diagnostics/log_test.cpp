@@ -100,6 +100,21 @@ const Scenario kScenarios[] = {
        EXPECT_TRUE(device->SwitchMode(window, true, &kFullScreenMode));
        device->Shutdown();
      }},
+    {"window rebuild",
+     [](CGFXDevice* device, HWND window) {
+       StartInWindow(device, window);
+       soft::ResizeTestWindow(window, 320, 240);
+       device->RecreateWindowSurfaces(window);
+       device->Shutdown();
+     }},
+    {"refused render state",
+     [](CGFXDevice* device, HWND window) {
+       StartInWindow(device, window);
+       soft::FailCall("IDirect3DDevice7::SetRenderState", 1, DDERR_INVALIDPARAMS);
+       EXPECT_FALSE(device->SetCullMode(0));
+       soft::ClearFaults();
+       device->Shutdown();
+     }},
     {"surface loss",
      [](CGFXDevice* device, HWND window) {
        device->Configure(true, 2, true, window);
@@ -227,7 +242,18 @@ const LevelCase kLevelCases[] = {
     {"failed start-up", "info", {kAdapterLine, kCreateSurfaceFailure, kStartAnswersFalse}, {kStartedLine}},
     {"failed start-up", "trace", {kCreateSurfaceFailure, {"StartDevice trace: StartDevice answers false"}, kStartAnswersFalse}, {}},
     {"mode switch", "error", {}, {{" "}}},
-    {"mode switch", "info", {kStartedLine}, {{" trace: "}}},
+    {"mode switch", "info", {kStartedLine, {"SwitchMode info: mode switch to 800x600x32 full screen"},
+                             {"SwitchMode info: depth format: "},
+                             {"SwitchMode info: started at 800x600x32 full screen, 2 buffer(s)"}}, {{" trace: "}}},
+    {"window rebuild", "error", {}, {{" "}}},
+    {"window rebuild", "info", {kStartedLine, {"RecreateWindowSurfaces info: rebuilding the window's surfaces at 320x240"},
+                                {"RecreateWindowSurfaces info: window's surfaces rebuilt"}}, {{" error: "}}},
+    {"refused render state", "error", {{"SetCullMode error: platform call IDirect3DDevice7::SetRenderState(",
+                                        "D3DRENDERSTATE_CULLMODE, 0x2) failed in CGFXD3DDevice::SendCachedState "
+                                        "(pipeline/cached_states.cpp:",
+                                        "): DDERR_INVALIDPARAMS"},
+                                       {"SetCullMode error: SetCullMode answers false after a failed platform call"}},
+     {{" info: "}}},
     {"mode switch", "trace", {kStartedLine, kSwitchCallLine, {"SwitchMode answers true"}}, {}},
     {"surface loss", "error", {kFlipFailure}, {{" info: "}}},
     {"surface loss", "info", {kFlipFailure, kLossLine, kRestoreLine}, {{" trace: "}}},
