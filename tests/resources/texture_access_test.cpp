@@ -6,45 +6,22 @@
 #include <climits>
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "tests/common/device_fixture.h"
+#include "tests/common/texture_descriptions.h"
 
 namespace {
 
+using test::DescOf;
 using test::DeviceTest;
+using test::Format;
+using test::kNoColorKey;
 using test::ModeOf;
+using test::TraceNameOf;
 
-constexpr uint32_t kNoColorKey = 0xFFFFFFFF;
-
-struct Format {
-  uint32_t bits, red, green, blue, alpha;
-};
 constexpr Format kR5G6B5{16, 0xF800, 0x07E0, 0x001F, 0};
 constexpr Format kPalette8{8, 0, 0, 0, 0};
-
-TextureDesc DescOf(uint32_t width, uint32_t height, const Format& format, uint32_t colorKey = kNoColorKey) {
-  return TextureDesc{width,        height,   format.bits, format.red, format.green, format.blue,
-                     format.alpha, colorKey, -1,          nullptr,    nullptr};
-}
-
-// "IDirectDrawSurface7#n" or "IDirectDrawPalette#n", as the trace names the
-// object; clears the trace.
-template <class Object>
-std::string TraceNameOf(Object* object) {
-  soft::ClearTrace();
-  if constexpr (std::is_same_v<Object, IDirectDrawPalette>) {
-    DWORD caps = 0;
-    object->GetCaps(&caps);
-  } else {
-    DDSCAPS2 caps{};
-    object->GetCaps(&caps);
-  }
-  const std::string line = soft::TraceLines().at(0);
-  soft::ClearTrace();
-  return line.substr(0, line.find('.'));
-}
 
 // A surface locked for the length of a scope, read and written pixel by pixel.
 class LockedSurface {
