@@ -20,10 +20,8 @@ struct WorldVertex {
 };
 static_assert(sizeof(WorldVertex) == 16);
 
-constexpr int32 kTriangleList = 0;
 constexpr uint32 kNoSpecialUse = 0;
 constexpr uint32 kWriteOnlyUse = 1;
-constexpr uint16 kTriangleIndices[] = {0, 1, 2};
 constexpr int kDrawTestQuadSlot = 172;
 
 // The camera at the origin looks along the engine's x axis (y to the left,
@@ -33,6 +31,7 @@ constexpr float kZoom = 0.5f;
 constexpr float kSceneDistance = 10;
 constexpr float kNearPlane = 1;
 constexpr float kFarPlane = 400;
+constexpr FrameCamera kCamera{kSceneWidth, kSceneHeight, kZoom};
 
 // Flat-coloured triangles, clockwise on the screen (the library culls
 // counter-clockwise ones), clear of each other and of the test quad.
@@ -83,20 +82,14 @@ Projected expected_projection(const float (&point)[3], const ViewportDesc& viewp
                    depthScale * (1 - kNearPlane / forward), 1 / forward};
 }
 
-// The world point at kSceneDistance that the camera of the frame shows at
-// the screen point: the projection above solved for it.
-WorldVertex world_vertex(const DrawnTriangle& t, int corner) {
-  const float halfWidth = kSceneWidth / 2.0f;
-  const float halfHeight = kSceneHeight / 2.0f;
-  const float scaleX = 2 * kZoom;
-  const float scaleY = 2 * kZoom * kSceneWidth / kSceneHeight;
-  const float right = (t.corners[corner].x - halfWidth) / halfWidth * kSceneDistance / scaleX;
-  const float up = (halfHeight - t.corners[corner].y) / halfHeight * kSceneDistance / scaleY;
-  return WorldVertex{kSceneDistance, -right, up, t.colours[corner]};
-}
-
+// The triangle's corners as world points at kSceneDistance that the camera
+// of the frame shows where the triangle lies on the screen.
 void world_vertices(const DrawnTriangle& t, WorldVertex (&out)[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = world_vertex(t, i);
+  for (int i = 0; i < 3; ++i) {
+    float point[3];
+    world_point(kCamera, t.corners[i].x, t.corners[i].y, kSceneDistance, point);
+    out[i] = WorldVertex{point[0], point[1], point[2], t.colours[i]};
+  }
 }
 
 Line& describe(Line& line, const VertexBufferDesc& desc) {
@@ -485,15 +478,14 @@ bool drawn_frame_read_back(Session& session) {
 
   report.check(device->BeginFrame(), Line().text("BeginFrame answers true"));
   report.check(device->ClearFrame(), Line().text("ClearFrame answers true"));
+  report.check(draw_triangle_list(device, kScreenVertexFormat, screenVertices, 3),
+               Line().text("DrawIndexedVertices(triangle list, 0x01A, 3 vertices, 3 indices) answers true"));
   report.check(
-      device->DrawIndexedVertices(kTriangleList, kScreenVertexFormat, screenVertices, 3, kTriangleIndices, 3, 0),
-      Line().text("DrawIndexedVertices(triangle list, 0x01A, 3 vertices, 3 indices) answers true"));
-  report.check(
-      device->DrawIndexedVertexBuffer(kTriangleList, screenBuffer, kTriangleIndices, 3, -1, -1, 0),
+      device->DrawIndexedVertexBuffer(kTriangleList, screenBuffer, kListIndices, 3, -1, -1, 0),
       Line().text("DrawIndexedVertexBuffer(triangle list, start -1, count -1: the whole buffer) answers true"));
-  report.check(device->DrawIndexedVertices(kTriangleList, kWorldVertexFormat, worldVertices, 3, kTriangleIndices, 3, 0),
+  report.check(draw_triangle_list(device, kWorldVertexFormat, worldVertices, 3),
                Line().text("DrawIndexedVertices(triangle list, 0x009, 3 vertices, 3 indices) answers true"));
-  report.check(device->DrawIndexedVertexBuffer(kTriangleList, worldBuffer, kTriangleIndices, 3, 0, 3, 0),
+  report.check(device->DrawIndexedVertexBuffer(kTriangleList, worldBuffer, kListIndices, 3, 0, 3, 0),
                Line().text("DrawIndexedVertexBuffer(triangle list, start 0, count 3) answers true"));
   report.check(device->EndFrame(), Line().text("EndFrame answers true"));
 
@@ -506,19 +498,13 @@ bool drawn_frame_read_back(Session& session) {
                                           .unsigned_number(quad.bytesPopped)
                                           .text(" bytes"));
 
-  TextureRecord* backBuffer = device->GetBackBufferTexture();
-  const bool locked = backBuffer != nullptr && device->LockTexture(backBuffer);
-  if (report.check(
-          locked,
-          Line().text("GetBackBufferTexture ").pointer(backBuffer).text(" and LockTexture to read the frame"))) {
-    const TextureDesc frame = device->GetTextureDesc(backBuffer);
+  {
+    const LockedBackBuffer backBuffer(report, device);
     const DrawnTriangle drawn[] = {kScreenFromMemory, kScreenFromBuffer,  kWorldFromMemory,
                                    kWorldFromBuffer,  kTestQuadUpperLeft, kTestQuadLowerRight};
-    check_drawn_frame(report, frame, drawn, sizeof drawn / sizeof drawn[0]);
-    device->UnlockTexture(backBuffer);
+    if (backBuffer.locked()) check_drawn_frame(report, backBuffer.frame(), drawn, sizeof drawn / sizeof drawn[0]);
   }
-  report.check(device->Present(), Line().text("Present answers true"));
-  pump_messages();
+  present_frame(report, device);
 
   destroy_buffer(report, device, screenBuffer, "pre-transformed");
   destroy_buffer(report, device, worldBuffer, "transformed");

@@ -455,25 +455,20 @@ const SeenCase kSeenCases[] = {
      [](CGFXDevice* d) { return d->SetShadeMode(1); }, kCorners, 1, true, kFirstCorner},
 };
 
-constexpr uint16 kTriangleIndices[] = {0, 1, 2};
-
 void seen_case(Report& report, CGFXDevice* device, const SeenCase& c) {
   report.note(Line().text(c.name));
   const bool set = c.set(device);
   ScreenVertex vertices[3];
   screen_vertices(c.drawn, vertices);
   bool drawn = device->BeginFrame() && device->ClearFrame();
-  for (uint32 i = 0; i < c.draws; ++i) {
-    drawn = device->DrawIndexedVertices(0, kScreenVertexFormat, vertices, 3, kTriangleIndices, 3, 0) && drawn;
-  }
+  for (uint32 i = 0; i < c.draws; ++i) drawn = draw_triangle_list(device, kScreenVertexFormat, vertices, 3) && drawn;
   drawn = device->EndFrame() && drawn;
   report.check(
       set && drawn,
       Line().text("states set, the ").text(c.drawn.name).text(" drawn ").unsigned_number(c.draws).text(" time(s)"));
-  TextureRecord* backBuffer = device->GetBackBufferTexture();
-  if (report.check(backBuffer != nullptr && device->LockTexture(backBuffer), Line().text("the back buffer locked"))) {
-    check_drawn_frame(report, device->GetTextureDesc(backBuffer), &c.shown, c.visible ? 1 : 0);
-    device->UnlockTexture(backBuffer);
+  {
+    const LockedBackBuffer backBuffer(report, device);
+    if (backBuffer.locked()) check_drawn_frame(report, backBuffer.frame(), &c.shown, c.visible ? 1 : 0);
   }
   report.check(c.restore(device), Line().text("states put back as start-up left them"));
 }

@@ -18,8 +18,6 @@ constexpr uint32 kRoundTrips = 100;
 // passes it.
 constexpr uint32 kSwitchTimeBudgetMs = 60000;
 constexpr uint32 kTextureSide = 16;
-constexpr int32 kTriangleList = 0;
-constexpr uint16 kTriangleIndices[] = {0, 1, 2};
 
 // Inside every client area the device is given here.
 constexpr DrawnTriangle kResizedFrameTriangle{
@@ -103,8 +101,8 @@ void draw_and_read_back(Session& session, const DrawnTriangle& triangle, VertexB
   const bool cleared = device->ClearFrame();
   const bool drawn =
       buffer != nullptr
-          ? device->DrawIndexedVertexBuffer(kTriangleList, buffer, kTriangleIndices, 3, -1, -1, 0)
-          : device->DrawIndexedVertices(kTriangleList, kScreenVertexFormat, vertices, 3, kTriangleIndices, 3, 0);
+          ? device->DrawIndexedVertexBuffer(kTriangleList, buffer, kListIndices, 3, -1, -1, 0)
+          : draw_triangle_list(device, kScreenVertexFormat, vertices, 3);
   const bool ended = device->EndFrame();
   report.check(began && cleared && drawn && ended,
                Line()
@@ -118,22 +116,20 @@ void draw_and_read_back(Session& session, const DrawnTriangle& triangle, VertexB
                    .text(yes_no(ended)),
                file, line);
 
-  TextureRecord* backBuffer = device->GetBackBufferTexture();
-  const bool locked = backBuffer != nullptr && device->LockTexture(backBuffer);
   const RECT client = client_area_on_screen(session.window);
-  if (report.check(locked, Line().text("GetBackBufferTexture ").pointer(backBuffer).text(" locked to read the frame"),
-                   file, line)) {
-    const TextureDesc frame = device->GetTextureDesc(backBuffer);
-    Line size = Line().text("the back buffer is ").unsigned_number(frame.width).text("x");
-    size.unsigned_number(frame.height).text(", the client area ");
-    report.check(frame.width == static_cast<uint32>(client.right - client.left) &&
-                     frame.height == static_cast<uint32>(client.bottom - client.top),
-                 describe(size, client), file, line);
-    check_drawn_frame(report, frame, &triangle, 1, file, line);
-    device->UnlockTexture(backBuffer);
+  {
+    const LockedBackBuffer backBuffer(report, device, file, line);
+    if (backBuffer.locked()) {
+      const TextureDesc& frame = backBuffer.frame();
+      Line size = Line().text("the back buffer is ").unsigned_number(frame.width).text("x");
+      size.unsigned_number(frame.height).text(", the client area ");
+      report.check(frame.width == static_cast<uint32>(client.right - client.left) &&
+                       frame.height == static_cast<uint32>(client.bottom - client.top),
+                   describe(size, client), file, line);
+      check_drawn_frame(report, frame, &triangle, 1, file, line);
+    }
   }
-  report.check(device->Present(), Line().text("Present answers true"), file, line);
-  pump_messages();
+  present_frame(report, device, file, line);
 }
 
 uint32 texture_pattern(uint32 x, uint32 y) { return (x * 0x0841 + y * 0x1003) & 0xFFFF; }
