@@ -2,6 +2,7 @@
 
 #include "frame_pixels.h"
 #include "raw_call.h"
+#include "result_by_value.h"
 
 namespace {
 
@@ -53,8 +54,6 @@ constexpr DrawnTriangle kTestQuadUpperLeft{
     "DrawTestQuad, upper-left half", {{0, 0}, {20, 0}, {0, 20}}, {0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00}};
 constexpr DrawnTriangle kTestQuadLowerRight{
     "DrawTestQuad, lower-right half", {{0, 20}, {20, 0}, {20, 20}}, {0xFF00FF00, 0xFFFF0000, 0xFF0000FF}};
-
-uint32 address_of(const void* p) { return static_cast<uint32>(reinterpret_cast<uintptr_t>(p)); }
 
 float absolute(float value) { return value < 0 ? -value : value; }
 
@@ -118,26 +117,9 @@ void check_desc(Report& report, const char* what, const VertexBufferDesc& got, c
   report.check(same_desc(got, expected), text, file, line);
 }
 
-// The rule of results by value, as for GetTextureDesc: the callee gets the
-// result's address first and hands it back in EAX. Checked at the register
-// level, where a callee that breaks it cannot crash the host.
 bool vertex_buffer_desc_contract(Report& report, CGFXDevice* device, const VertexBufferRecord* record,
                                  const VertexBufferDesc& expected) {
-  VertexBufferDesc result;
-  __builtin_memset(&result, kFillPattern & 0xFF, sizeof result);
-  const uint32 arguments[] = {address_of(&result), address_of(record)};
-  RawCall call{virtual_slot(device, 75), device, arguments, 2, 0, 0};
-  raw_call(&call);
-  Line written;
-  return report.check(call.eax == address_of(&result) && call.bytesPopped == 8 && same_desc(result, expected),
-                      Line()
-                          .text("GetVertexBufferDesc fills the result space: EAX ")
-                          .hex(call.eax)
-                          .text(call.eax == address_of(&result) ? " (the result)" : " (not the result)")
-                          .text(", callee removed ")
-                          .unsigned_number(call.bytesPopped)
-                          .text(" bytes, ")
-                          .append(describe(written, result)));
+  return check_result_by_value(report, device, {75, "GetVertexBufferDesc", same_desc, describe}, record, expected);
 }
 
 uint32 bytes_equal(const void* a, const void* b, uint32 size) {

@@ -1,5 +1,6 @@
 #include "rebuild_state_steps.h"
 
+#include "descriptions.h"
 #include "frame_pixels.h"
 #include "texture_pixels.h"
 #include "win32_imports.h"
@@ -74,8 +75,6 @@ struct Scene {
   uint32 width = 0;
   uint32 height = 0;
 };
-
-const char* yes_no(bool value) { return value ? "true" : "false"; }
 
 ScreenTexturedVertex screen_vertex(float x, float y, float z, uint32 diffuse, float u = kWhiteU, float v = kWhiteV) {
   return ScreenTexturedVertex{x, y, z, 1, diffuse, u, v};

@@ -1,5 +1,6 @@
 #include "state_steps.h"
 
+#include "descriptions.h"
 #include "frame_pixels.h"
 
 namespace {
@@ -8,8 +9,6 @@ constexpr uint32 kFillPattern = 0xA5A5A5A5;
 // Scene anti-aliasing is hinted only for start-up modes up to this size.
 constexpr uint32 kAntialiasMaxWidth = 640;
 constexpr uint32 kAntialiasMaxHeight = 480;
-
-const char* yes_no(bool value) { return value ? "true" : "false"; }
 
 float absolute(float value) { return value < 0 ? -value : value; }
 
