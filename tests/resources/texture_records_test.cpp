@@ -24,6 +24,7 @@ using test::DeviceTest;
 using test::Format;
 using test::kNoColorKey;
 using test::ModeOf;
+using test::ObjectNamedOn;
 
 constexpr DWORD kMiB = 1024 * 1024;
 
@@ -47,19 +48,6 @@ int ChainLength(IDirectDrawSurface7* top) {
     level = next;
     ++length;
   }
-}
-
-// The object a trace line names after key=, e.g. "IDirectDrawSurface7#4".
-::testing::AssertionResult ObjectNamedOn(const std::string& callText, const std::string& key, std::string* name) {
-  for (const std::string& line : soft::TraceLines()) {
-    if (line.find(callText) == std::string::npos) continue;
-    const std::size_t at = line.find(key + "=");
-    if (at == std::string::npos) return ::testing::AssertionFailure() << "no " << key << "= on: " << line;
-    const std::size_t begin = at + key.size() + 1;
-    *name = line.substr(begin, line.find_first_of(",)", begin) - begin);
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "no trace line has \"" << callText << "\"";
 }
 
 int LinesStartingWith(const std::string& prefix) {
