@@ -47,38 +47,46 @@ class StartedDevice {
   bool started_ = false;
 };
 
-// Platform calls per iteration, from the trace, which is cleared now and
-// then so that it does not grow through the run.
+// Platform calls per iteration. While the trace is recorded it is cleared
+// now and then, so that it does not grow through the run.
 class PlatformCallCounter {
  public:
   void Tick(benchmark::State& state) {
-    if (++iterations_ % 4096 != 0) return;
+    if (!soft::TraceRecording() || ++iterations_ % 4096 != 0) return;
     state.PauseTiming();
-    calls_ += soft::TraceLines().size();
     soft::ClearTrace();
     state.ResumeTiming();
   }
   void Report(benchmark::State& state) {
-    calls_ += soft::TraceLines().size();
     state.counters["platform_calls"] =
-        benchmark::Counter(static_cast<double>(calls_), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(static_cast<double>(soft::PlatformCallsMade() - start_), benchmark::Counter::kAvgIterations);
   }
 
  private:
   uint64_t iterations_ = 0;
-  uint64_t calls_ = 0;
+  uint64_t start_ = soft::PlatformCallsMade();
+};
+
+// Nothing reads the trace in a benchmark unless it says so: recording is off
+// while one runs, as in a host that never reads it.
+class TraceRecordingFor {
+ public:
+  explicit TraceRecordingFor(bool recorded) { soft::SetTraceRecording(recorded); }
+  ~TraceRecordingFor() { soft::SetTraceRecording(true); }
+  TraceRecordingFor(const TraceRecordingFor&) = delete;
+  TraceRecordingFor& operator=(const TraceRecordingFor&) = delete;
 };
 
 template <typename Call>
-void RunOnStartedDevice(benchmark::State& state, Call call, bool fogOn = false) {
+void RunOnStartedDevice(benchmark::State& state, Call call, bool fogOn = false, bool traceRecorded = false) {
   StartedDevice device;
+  const TraceRecordingFor recording(traceRecorded);
   if (!device.started()) {
     state.SkipWithError("the device did not start");
     return;
   }
   if (fogOn) device->SetFogEnabled(1);
   call(*device);   // the value is cached from here on
-  soft::ClearTrace();
   PlatformCallCounter counter;
   for (auto _ : state) {
     benchmark::DoNotOptimize(call(*device));
@@ -124,6 +132,13 @@ void BM_RedundantSetAmbientColor(benchmark::State& state) {
 }
 BENCHMARK(BM_RedundantSetAmbientColor);
 
+// The same with every call's trace line formatted and kept, as in the tests.
+void BM_RedundantSetAmbientColor_TraceRecorded(benchmark::State& state) {
+  RunOnStartedDevice(
+      state, [](CGFXDevice& d) { return d.SetAmbientColor(1.0f, 0.5f, 0.0f); }, false, true);
+}
+BENCHMARK(BM_RedundantSetAmbientColor_TraceRecorded);
+
 // 100 pre-transformed triangles, 300 vertices and indices.
 struct ScreenVertex {
   float x, y, z, rhw;
@@ -148,6 +163,7 @@ struct TriangleBatch {
 template <typename Draw>
 void RunDraws(benchmark::State& state, Draw draw) {
   StartedDevice device;
+  const TraceRecordingFor recording(false);
   if (!device.started()) {
     state.SkipWithError("the device did not start");
     return;
@@ -201,6 +217,7 @@ void BM_UnlockVertexBufferUpload(benchmark::State& state) {
   StartedDevice device;
   const auto bytes = static_cast<uint32_t>(state.range(0));
   const VertexBufferDesc desc{0, 0, bytes / 28, nullptr, kUploadFormat};
+  const TraceRecordingFor recording(false);
   VertexBufferRecord* buffer = device.started() ? device->CreateEmptyVertexBuffer(&desc, 0) : nullptr;
   if (buffer == nullptr) {
     state.SkipWithError("no vertex buffer");
@@ -239,6 +256,7 @@ BENCHMARK(BM_Reference_MemcpyOfTheSameBytes)->Arg(64 << 10)->Arg(1 << 20);
 template <typename Lock, typename Unlock>
 void RunWriteOnlyFrames(benchmark::State& state, Lock lock, Unlock unlock) {
   StartedDevice device;
+  const TraceRecordingFor recording(false);
   const auto bytes = static_cast<uint32_t>(state.range(0));
   const bool discard = state.range(1) != 0;
   const VertexBufferDesc desc{0, 0, bytes / 28, nullptr, kUploadFormat};

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "capture/device_handout.h"
 #include "device/d3d_device.h"
 #include "module/adapter_table.h"
 
@@ -10,7 +11,8 @@ extern "C" CGFXDevice* CrearDevice(int32_t adapterIndex) {
   void* memory = HeapAlloc(GetProcessHeap(), 0, sizeof(CGFXD3DDevice));
   if (memory == nullptr) return nullptr;
   try {
-    return new (memory) CGFXD3DDevice(&AdapterTable, adapterIndex);
+    CGFXDevice* device = new (memory) CGFXD3DDevice(&AdapterTable, adapterIndex);
+    return capture::DeviceForEngine(device, adapterIndex, &NumeroDispositivos, &DescripcionDispositivo);
   } catch (...) {
     HeapFree(GetProcessHeap(), 0, memory);
     throw;

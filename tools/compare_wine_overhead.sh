@@ -11,7 +11,7 @@
 # Also compares the two programs' last frames (they should be equal) and
 # their platform calls per frame. Builds the win32 preset first.
 #
-#   tools/compare_wine_overhead.sh [--frames N] [--runs N]
+#   tools/compare_wine_overhead.sh [--scene NAME] [--draws N] [--frames N] [--runs N] [--sizes "WxH ..."]
 #
 # GFX_WIN32_BUILD_DIR names another configured build tree than build/win32;
 # GFX_LINUX_BUILD_DIR one whose demo_compare compares the pictures.
@@ -21,15 +21,29 @@ cd "$(dirname "$0")/.."
 frames=300
 runs=3
 sizes=(640x480 1024x768)
+scene=default
+draws=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --frames) frames=${2:?--frames needs a count}; shift 2 ;;
     --runs) runs=${2:?--runs needs a count}; shift 2 ;;
-    *) echo "usage: tools/compare_wine_overhead.sh [--frames N] [--runs N]"; exit 2 ;;
+    --scene) scene=${2:?--scene needs a name}; shift 2 ;;
+    --draws) draws=${2:?--draws needs a count}; shift 2 ;;
+    --sizes) read -ra sizes <<<"${2:?--sizes needs sizes}"; shift 2 ;;
+    *) echo "usage: tools/compare_wine_overhead.sh [--scene NAME] [--draws N] [--frames N] [--runs N] [--sizes \"WxH ...\"]"
+       exit 2 ;;
   esac
 done
 scene_options="--frames $frames --bits 32 --no-palette-texture"
-warm_up_options="--frames 20 --bits 32 --no-palette-texture"
+warm_up_options="--frames 2 --bits 32 --no-palette-texture"
+if [ "$scene" != default ]; then
+  scene_options+=" --scene $scene"
+  warm_up_options+=" --scene $scene"
+fi
+if [ -n "$draws" ]; then
+  scene_options+=" --draws $draws"
+  warm_up_options+=" --draws $draws"
+fi
 
 win32_build=${GFX_WIN32_BUILD_DIR:-build/win32}
 linux_build=${GFX_LINUX_BUILD_DIR:-build/linux}
@@ -114,7 +128,7 @@ direct_calls=$(sed -nE 's/^platform calls in the last frame: ([0-9]+)$/\1/p' <<<
 device_name=$(sed -nE 's/^start-up at .* 3D device ([^:]*): started$/\1/p' <<<"$output" | head -n 1)
 wine_version=$(sed -nE 's/^\((wine-[^,]*).*/\1/p' <<<"$output")
 echo
-echo "demo scene, $frames frames a run, median of $runs run(s); ${wine_version:-wine}, Mesa on Xvfb; $(nproc) cores"
+echo "$scene scene, $frames frames a run, median of $runs run(s); ${wine_version:-wine}, Mesa on Xvfb; $(nproc) cores"
 echo "direct program: 3D device ${device_name:-?}, $direct_calls platform calls in a frame"
 if [ -x "$linux_build/hosts/demo/demo_compare" ]; then
   for size in "${sizes[@]}"; do

@@ -29,8 +29,10 @@ PAIRS = [
     # table mode, the ambient colour): their figure is one platform call.
     ("SetFogParameters with fog on (one platform call)", "pipeline_bench",
      "BM_RedundantSetFogParameters_FogOn", "BM_Reference_EmptyVirtualCall", "time", None, ""),
-    ("SetAmbientColor (one platform call)", "pipeline_bench",
-     "BM_RedundantSetAmbientColor", "BM_Reference_EmptyVirtualCall", "time", None, ""),
+    ("SetAmbientColor (one platform call), trace not recorded", "pipeline_bench",
+     "BM_RedundantSetAmbientColor", "BM_Reference_EmptyVirtualCall", "time", 10.0, "<="),
+    ("SetAmbientColor (one platform call), trace recorded", "pipeline_bench",
+     "BM_RedundantSetAmbientColor_TraceRecorded", "BM_Reference_EmptyVirtualCall", "time", None, ""),
     ("DrawIndexedVertices, 100 triangles, rasterization off", "pipeline_bench",
      "BM_DrawIndexedVertices_100Triangles", "BM_Reference_DrawIndexedPrimitiveDirect_100Triangles", "time", 1.10,
      "<="),
@@ -38,6 +40,8 @@ PAIRS = [
      "BM_UnlockVertexBufferUpload/65536", "BM_Reference_MemcpyOfTheSameBytes/65536", "throughput", 0.8, ">="),
     ("UnlockVertexBuffer upload of 1 MiB", "pipeline_bench",
      "BM_UnlockVertexBufferUpload/1048576", "BM_Reference_MemcpyOfTheSameBytes/1048576", "throughput", 0.8, ">="),
+    ("demo frame at 1600x1200 against memcpy of the bytes it touches", "frame_bench",
+     "BM_DemoFrame1600x1200/real_time", "BM_Reference_MemcpyOfAFramesBytes/real_time", "time", 3.0, "<="),
     # A frame of streamed geometry: write-only lock, the whole buffer written,
     # unlock, against the same platform calls that leave the copy alone.
     ("write-only lock frame, 64 KiB, discard (streaming)", "pipeline_bench",
@@ -52,6 +56,10 @@ PAIRS = [
     ("write-only lock frame, 1 MiB, no overwrite", "pipeline_bench",
      "BM_LockVertexBufferWriteOnlyFrame/1048576/0", "BM_Reference_WriteOnlyLockOfTheBufferItself/1048576/0", "time",
      1.2, "<="),
+    ("demo frame at 640x480, capture on (against off), one render thread", "capture_bench",
+     "BM_DemoFrame_CaptureOn/1", "BM_DemoFrame_CaptureOff/1", "time", 1.15, "<="),
+    ("demo frame at 640x480, capture on (against off), a render thread per core", "capture_bench",
+     "BM_DemoFrame_CaptureOn/0", "BM_DemoFrame_CaptureOff/0", "time", 1.15, "<="),
 ]
 
 FIGURES_ONLY = ["device_bench", "render_bench"]
@@ -128,7 +136,10 @@ def main():
                                      "cpu_time", "time_unit", "family_index", "per_family_instance_index")}
             extra = ", ".join(f"{k} {v:.4g}" if isinstance(v, float) else f"{k} {v}" for k, v in counters.items())
             print(f"  {name}: {text_of(nanoseconds(entry))}" + (f" ({extra})" if extra else ""))
-    print("\nThe demo against Wine's rendering of the same scene: tools/compare_demo_speed.sh")
+    frame = results.get("frame_bench", {}).get("BM_Reference_MemcpyOfAFramesBytes/real_time")
+    if frame is not None and "bytes_a_frame" in frame:
+        print(f"\nbytes a 1600x1200 frame of the demo touches (clears, target and depth writes of the pixels "
+              f"drawn, the present's copy): {frame['bytes_a_frame'] / 1e6:.1f} MB")
     return 1 if missed else 0
 
 

@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   int status = 0;
   if (!ReadCommandLine(argc, argv, options, status)) return status;
 
+  soft::SetTraceRecording(false);  // nothing here reads the trace
   soft::SetRenderThreads(static_cast<unsigned>(options.renderThreads));
   std::printf("software renderer: %u thread(s)\n", soft::RenderThreads());
 

@@ -7,6 +7,7 @@ namespace {
 constexpr int kMaxSide = 4096;
 constexpr int kMaxFrames = 100000;
 constexpr int kMaxThreads = 256;
+constexpr int kMaxDraws = 100000;
 
 bool ParseInt(const std::string& text, int& value) {
   const char* end = text.data() + text.size();
@@ -30,7 +31,7 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& name = arguments[i];
     const bool takesValue = name == "--size" || name == "--bits" || name == "--frames" || name == "--output" ||
-                            name == "--threads";
+                            name == "--threads" || name == "--scene" || name == "--draws";
     if (takesValue && i + 1 >= arguments.size()) return Error(name + " needs a value");
     const std::string value = takesValue ? arguments[++i] : std::string();
     if (name == "--size") {
@@ -45,6 +46,16 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--threads") {
       if (!ParseInt(value, options.renderThreads) || options.renderThreads < 0 || options.renderThreads > kMaxThreads)
         return Error("--threads wants a count from 0 (one per core) to 256, not '" + value + "'");
+    } else if (name == "--scene") {
+      if (value == "default")
+        options.scene = DemoOptions::Scene::Default;
+      else if (value == "heavy")
+        options.scene = DemoOptions::Scene::Heavy;
+      else
+        return Error("--scene wants default or heavy, not '" + value + "'");
+    } else if (name == "--draws") {
+      if (!ParseInt(value, options.draws) || options.draws < 1 || options.draws > kMaxDraws)
+        return Error("--draws wants a count from 1 to 100000, not '" + value + "'");
     } else if (name == "--output") {
       if (value.empty()) return Error("--output wants a file name");
       options.output = value;
@@ -64,10 +75,11 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string>& arguments) {
 std::string DemoUsage(const std::string& program) {
   return "usage: " + program +
          " [--size WxH] [--bits 16|32] [--frames N] [--output PATH] [--every-frame]"
-         " [--no-palette-texture] [--threads N] [--help]\n"
+         " [--no-palette-texture] [--threads N] [--scene default|heavy] [--draws N] [--help]\n"
          "  renders the demo scene in a window through the render device and writes the last\n"
          "  presented frame to PATH (default output/demo.png); --every-frame also writes\n"
          "  frame_NNNN.png beside it; --no-palette-texture leaves out the quad drawn with a\n"
          "  palette texture, which Wine's Direct3D cannot draw; --threads sets the software\n"
-         "  platform's rasterizer threads (0, the default: one per core).\n";
+         "  platform's rasterizer threads (0, the default: one per core); --scene heavy draws\n"
+         "  the engine-sized scene instead, --draws batches a frame (default 2000).\n";
 }

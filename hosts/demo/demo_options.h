@@ -6,6 +6,7 @@
 #include <vector>
 
 struct DemoOptions {
+  enum class Scene { Default, Heavy };
   int width = 640;
   int height = 480;
   int bitsPerPixel = 32;
@@ -14,6 +15,8 @@ struct DemoOptions {
   bool everyFrame = false;   // also frame_NNNN.png beside the output
   bool paletteTexture = true;  // the palette-texture quad, where the device offers the format
   int renderThreads = 0;       // the software platform's rasterizer threads; 0: one per core
+  Scene scene = Scene::Default;
+  int draws = 2000;            // batches a frame of the heavy scene
   bool help = false;
 };
 

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "hosts/demo/demo_scene.h"
+#include "hosts/demo/heavy_scene.h"
 #include "hosts/demo/png_writer.h"
 
 namespace {
@@ -36,15 +38,19 @@ bool Write(const std::string& path, const CapturedFrame& frame) {
 
 // Draws, captures and presents every frame; false when a frame failed.
 bool RunFrames(CGFXDevice& device, const DemoHost& host, const DemoOptions& options) {
-  DemoScene scene(device, options.paletteTexture);
+  std::unique_ptr<FrameScene> made;
+  if (options.scene == DemoOptions::Scene::Heavy)
+    made = std::make_unique<HeavyScene>(device, options.draws);
+  else
+    made = std::make_unique<DemoScene>(device, options.paletteTexture);
+  FrameScene& scene = *made;
   std::string reason;
   if (!scene.Create(options.width, options.height, reason)) {
     std::printf("the scene could not be made: %s\n", reason.c_str());
     return false;
   }
-  if (!scene.DrawsPaletteTexture())
-    std::printf("the palette-texture quad is left out: %s\n",
-                options.paletteTexture ? "the 3D device offers no palette format" : "as asked");
+  const std::string description = scene.Description();
+  if (!description.empty()) std::printf("%s\n", description.c_str());
   CapturedFrame last;
   int presented = 0;
   const double begin = host.seconds();

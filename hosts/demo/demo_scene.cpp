@@ -336,10 +336,16 @@ void DemoScene::BlitImage() {
   device_.BlitTexture(backBuffer, &destination, image_, &source, 0);
 }
 
-bool DemoScene::Capture(CapturedFrame& out) {
-  TextureRecord* backBuffer = device_.GetBackBufferTexture();
+std::string DemoScene::Description() const {
+  if (DrawsPaletteTexture()) return "";
+  return withPaletteTexture_ ? "the palette-texture quad is left out: the 3D device offers no palette format"
+                             : "the palette-texture quad is left out: as asked";
+}
+
+bool CaptureBackBuffer(CGFXDevice& device, CapturedFrame& out) {
+  TextureRecord* backBuffer = device.GetBackBufferTexture();
   TextureDesc locked{};
-  if (backBuffer == nullptr || !device_.LockAndDescribeTexture(backBuffer, &locked)) return false;
+  if (backBuffer == nullptr || !device.LockAndDescribeTexture(backBuffer, &locked)) return false;
   out.width = static_cast<int>(locked.width);
   out.height = static_cast<int>(locked.height);
   out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, 0);
@@ -365,6 +371,6 @@ bool DemoScene::Capture(CapturedFrame& out) {
           widen(pixel, locked.redMask) << 16 | widen(pixel, locked.greenMask) << 8 | widen(pixel, locked.blueMask);
     }
   }
-  device_.UnlockTexture(backBuffer);
+  device.UnlockTexture(backBuffer);
   return true;
 }

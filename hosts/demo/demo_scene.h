@@ -18,22 +18,39 @@ struct CapturedFrame {
   std::vector<uint32_t> pixels;
 };
 
-class DemoScene {
+// The back buffer through its record, before it is presented; false when
+// it cannot be locked.
+bool CaptureBackBuffer(CGFXDevice& device, CapturedFrame& out);
+
+// A scene the frame loop draws.
+class FrameScene {
+ public:
+  virtual ~FrameScene() = default;
+  // Resources on a started device; false (with a reason) when something the
+  // scene needs is missing.
+  virtual bool Create(int width, int height, std::string& reason) = 0;
+  // One frame at a time step; false when a frame operation failed.
+  virtual bool Draw(int frame) = 0;
+  // The back buffer, before it is presented.
+  virtual bool Capture(CapturedFrame& out) = 0;
+  // A line about what the scene draws, or nothing.
+  virtual std::string Description() const { return ""; }
+};
+
+class DemoScene : public FrameScene {
  public:
   // Without the palette texture when asked: Wine's Direct3D offers no
   // palette format, so a picture to compare with it leaves the quad out.
   DemoScene(CGFXDevice& device, bool withPaletteTexture) : device_(device), withPaletteTexture_(withPaletteTexture) {}
   DemoScene(const DemoScene&) = delete;
   DemoScene& operator=(const DemoScene&) = delete;
-  ~DemoScene();
+  ~DemoScene() override;
 
-  // Textures, vertex buffer, lights, material and fog on a started device;
-  // false (with a reason) when something the scene needs is missing.
-  bool Create(int width, int height, std::string& reason);
-  // One frame at a time step; false when a frame operation failed.
-  bool Draw(int frame);
-  // The back buffer through its record, before it is presented.
-  bool Capture(CapturedFrame& out);
+  // Textures, vertex buffer, lights, material and fog on a started device.
+  bool Create(int width, int height, std::string& reason) override;
+  bool Draw(int frame) override;
+  bool Capture(CapturedFrame& out) override { return CaptureBackBuffer(device_, out); }
+  std::string Description() const override;
   // Whether the palette-texture quad is drawn: asked for and offered.
   bool DrawsPaletteTexture() const { return paletteTexture_ != nullptr; }
 

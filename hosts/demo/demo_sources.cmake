@@ -4,6 +4,8 @@ set(GFX_DEMO_DIR ${CMAKE_CURRENT_LIST_DIR})
 # The scene, its options and the frame loop.
 set(GFX_DEMO_SHARED_SOURCES
   ${GFX_DEMO_DIR}/demo_scene.cpp
+  ${GFX_DEMO_DIR}/heavy_scene.cpp
+  ${GFX_DEMO_DIR}/../heavy_scene/heavy_scene_data.cpp
   ${GFX_DEMO_DIR}/demo_options.cpp
   ${GFX_DEMO_DIR}/demo_run.cpp)
 # Writing PNG files, with no library.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "hosts/direct/direct_support.h"
 #include "resources/mip_filter.h"
 
 namespace {
@@ -39,16 +40,11 @@ constexpr float kGroundNear = 1.0f, kGroundFar = 49.0f, kGroundHalfWidth = 24.0f
 constexpr DWORD kKey565 = 0xF81F;
 constexpr DWORD kNoColorKey = 0xFFFFFFFF;
 constexpr int kGroundMipLevels = 8;
-constexpr DWORD kMipmapMemoryFloor = 0x300000;  // less free texture memory: no mipmap levels
-constexpr DWORD kMipmapFilterCaps = D3DPTFILTERCAPS_MIPNEAREST | D3DPTFILTERCAPS_MIPLINEAR |
-                                    D3DPTFILTERCAPS_LINEARMIPNEAREST | D3DPTFILTERCAPS_LINEARMIPLINEAR;
 
 // The camera of the scene and the device's far plane.
 constexpr float kCameraPosition[3] = {-2.0f, 0.0f, 3.2f};
 constexpr float kCameraPitch = -0.28f;
 constexpr float kCameraZoom = 0.7f;
-constexpr float kNearPlane = 1.0f;
-constexpr float kFarPlane = 400.0f;
 
 constexpr WORD kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
 constexpr WORD kMeshIndices[36] = {0,  1,  2,  2,  1,  3,  4,  5,  6,  6,  5,  7,  8,  9,  10, 10, 9,  11,
@@ -106,14 +102,6 @@ constexpr StageValue kStageZeroSetup[] = {
     {D3DTSS_ALPHAOP, D3DTOP_MODULATE}, {D3DTSS_ALPHAARG1, D3DTA_TEXTURE}, {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
 };
 
-D3DCOLORVALUE Colour(float r, float g, float b, float a = 1.0f) {
-  D3DCOLORVALUE colour;
-  colour.r = r;
-  colour.g = g;
-  colour.b = b;
-  colour.a = a;
-  return colour;
-}
 
 D3DMATERIAL7 Material(D3DCOLORVALUE diffuse, D3DCOLORVALUE ambient, D3DCOLORVALUE specular, D3DCOLORVALUE emissive,
                       float power) {
@@ -131,47 +119,10 @@ const D3DMATERIAL7 kGroundMaterial = Material(Colour(1, 1, 1), Colour(1, 1, 1), 
 const D3DMATERIAL7 kMeshMaterial =
     Material(Colour(0.85f, 0.25f, 0.2f), Colour(0.6f, 0.2f, 0.2f), Colour(1, 1, 1), Colour(0.05f, 0, 0), 24);
 
-DWORD PackColour(float r, float g, float b) {
-  const auto channel = [](float value) { return static_cast<DWORD>(std::lround(value * 255.0f)) & 0xFF; };
-  return 0xFF000000 | channel(r) << 16 | channel(g) << 8 | channel(b);
-}
 
-DWORD FloatBits(float value) {
-  DWORD bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
 
-D3DMATRIX Identity() {
-  D3DMATRIX m{};
-  m._11 = m._22 = m._33 = m._44 = 1.0f;
-  return m;
-}
 
-// The engine's camera looks along +x with z up; with no yaw or roll its view
-// is the pitch about y and the axis swap to Direct3D's x right, y up, z ahead.
-D3DMATRIX CameraView(const float* position, float pitch) {
-  const float c = std::cos(-pitch), s = std::sin(-pitch);
-  D3DMATRIX m{};
-  m._12 = s, m._13 = c;
-  m._21 = -1;
-  m._32 = c, m._33 = -s;
-  m._41 = position[1];
-  m._42 = -(m._12 * position[0] + m._32 * position[2]);
-  m._43 = -(m._13 * position[0] + m._33 * position[2]);
-  m._44 = 1;
-  return m;
-}
 
-D3DMATRIX Projection(float zoom, float width, float height) {
-  D3DMATRIX m{};
-  m._11 = 2.0f * zoom;
-  m._22 = 2.0f * zoom * (width / height);
-  m._33 = kFarPlane / (kFarPlane - kNearPlane);
-  m._34 = 1.0f;
-  m._43 = (-kFarPlane * kNearPlane) / (kFarPlane - kNearPlane);
-  return m;
-}
 
 D3DMATRIX TurnAboutZ(float angle, float x, float y, float z) {
   const float c = std::cos(angle), s = std::sin(angle);
@@ -186,17 +137,6 @@ ScreenVertex Corner(float x, float y, float u, float v) { return ScreenVertex{x,
 
 uint16_t Rgb565(int r, int g, int b) { return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)); }
 
-DDPIXELFORMAT RgbFormat(DWORD bits, DWORD red, DWORD green, DWORD blue, DWORD alpha) {
-  DDPIXELFORMAT format{};
-  format.dwSize = sizeof format;
-  format.dwFlags = DDPF_RGB | (alpha != 0 ? DDPF_ALPHAPIXELS : 0);
-  format.dwRGBBitCount = bits;
-  format.dwRBitMask = red;
-  format.dwGBitMask = green;
-  format.dwBBitMask = blue;
-  format.dwRGBAlphaBitMask = alpha;
-  return format;
-}
 
 template <typename Pixel, typename Fill>
 void FillLocked(const DDSURFACEDESC2& locked, Fill fill) {
@@ -254,11 +194,13 @@ HRESULT DirectScene::Count(HRESULT result) {
 
 DirectScene::~DirectScene() { Shutdown(); }
 
-bool DirectScene::Start(HWND window, int width, int height, std::string& reason) {
+bool DirectScene::Start(HWND window, int width, int height, std::string& reason, int draws) {
   width_ = width;
   height_ = height;
-  return StartDirectDraw(window, reason) && StartDirect3D(reason) && CreateTextures(reason) && CreateMesh(reason) &&
-         (CreateLighting(), true);
+  heavy_ = draws > 0;
+  if (!StartDirectDraw(window, reason) || !StartDirect3D(reason)) return false;
+  if (heavy_) return CreateHeavyScene(draws, reason);
+  return CreateTextures(reason) && CreateMesh(reason) && (CreateLighting(), true);
 }
 
 bool DirectScene::StartDirectDraw(HWND window, std::string& reason) {
@@ -384,6 +326,9 @@ void DirectScene::ApplyInitialState() {
   DWORD lighting = 0;
   device_->GetRenderState(D3DRENDERSTATE_LIGHTING, &lighting);
   lightingOn_ = lighting != 0;
+  // The device's initial fog range.
+  device_->SetRenderState(D3DRENDERSTATE_FOGSTART, FloatBits(1.0f));
+  device_->SetRenderState(D3DRENDERSTATE_FOGEND, FloatBits(100.0f));
   D3DMATERIAL7 material = kDefaultMaterial;
   device_->SetMaterial(&material);
 }
@@ -572,18 +517,9 @@ void DirectScene::CreateLighting() {
   }
 }
 
-// The x87 control word as the device leaves it at each frame's start:
-// single precision, round to nearest, every exception masked.
-static void UseSinglePrecision() {
-#if defined(__i386__)
-  uint16_t word;
-  __asm__ volatile("fnstcw %0" : "=m"(word));
-  const uint16_t wanted = static_cast<uint16_t>((word & ~0x0F3F) | 0x003F);
-  if (wanted != word) __asm__ volatile("fldcw %0" : : "m"(wanted));
-#endif
-}
 
 bool DirectScene::Draw(int frame) {
+  if (heavy_) return DrawHeavy(frame);
   calls_ = 0;
   UseSinglePrecision();
   bool ok = SUCCEEDED(Count(device_->BeginScene()));
@@ -721,6 +657,7 @@ bool DirectScene::Capture(DirectFrameCapture& out) {
 
 // In the device's order: resources, lights, the 3D device, then the surfaces.
 void DirectScene::Shutdown() {
+  ReleaseHeavyScene();
   for (IDirectDrawSurface7** texture : {&ground_, &keyedSprite_, &blendedSprite_, &image_})
     if (*texture != nullptr) (*texture)->Release(), *texture = nullptr;
   if (mesh_ != nullptr) mesh_->Release(), mesh_ = nullptr;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/heavy_scene/heavy_scene_data.h"
 #include "platform/platform.h"
 
 struct DirectFrameCapture {
@@ -29,7 +30,9 @@ class DirectScene {
 
   // DirectDraw in a window of the client size, the surfaces, the 3D device,
   // its initial state and the scene's resources; false with a reason.
-  bool Start(HWND window, int width, int height, std::string& reason);
+  // With draws > 0, the engine-sized scene of that many batches
+  // (hosts/heavy_scene/) instead of the demo scene.
+  bool Start(HWND window, int width, int height, std::string& reason, int draws = 0);
   // One frame drawn into the back buffer; false when a frame call failed.
   bool Draw(int frame);
   // The back buffer copied into the window, as the device presents.
@@ -52,6 +55,35 @@ class DirectScene {
   void DrawTestQuad();
   void Shutdown();
   HRESULT Count(HRESULT result);
+
+  // The engine-sized scene (direct_heavy_scene.cpp), with the states the
+  // device caches and sends only when they change.
+  bool CreateHeavyScene(int draws, std::string& reason);
+  bool DrawHeavy(int frame);
+  void DrawHeavyBatches();
+  void DrawHeavyDynamicGeometry(int frame);
+  void DrawHeavySprites(int frame);
+  void BindHeavyTexture(IDirectDrawSurface7* texture);
+  void SendWorldAndDraw();
+  void SetCachedState(D3DRENDERSTATETYPE state, DWORD value, DWORD& cached);
+  void SetFog(bool enabled);
+  void ReleaseHeavyScene();
+  bool heavy_ = false;
+  std::vector<heavy::Batch> batches_;
+  std::vector<IDirectDrawSurface7*> heavyTextures_;
+  IDirect3DVertexBuffer7* patch_ = nullptr;
+  IDirect3DVertexBuffer7* dynamic_ = nullptr;
+  IDirect3DVertexBuffer7* projectSource_ = nullptr;
+  IDirect3DVertexBuffer7* projectResult_ = nullptr;
+  std::vector<heavy::ScreenVertex> sprites_;
+  std::vector<float> points_, projected_;
+  IDirectDrawSurface7* boundTexture_ = nullptr;
+  bool filterSent_ = false;
+  DWORD mipFilter_ = 0;        // the engine's filter as last set
+  DWORD mipFilterSent_ = 0;    // and as last sent with a texture
+  DWORD alphaBlend_ = 0, zWrite_ = 1, cull_ = 0, fog_ = 0;
+  bool worldPending_ = false;
+  D3DMATRIX world_{};
 
   int width_ = 0;
   int height_ = 0;

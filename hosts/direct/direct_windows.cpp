@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
   {
     DirectScene scene;
     std::string reason;
-    const bool started = scene.Start(window, options.width, options.height, reason);
+    const int heavyDraws = options.scene == DemoOptions::Scene::Heavy ? options.draws : 0;
+    const bool started = scene.Start(window, options.width, options.height, reason, heavyDraws);
     std::printf("start-up at %dx%dx32 in a window, 3D device %s: %s%s\n", options.width, options.height,
                 scene.DeviceName(), started ? "started" : "failed: ", started ? "" : reason.c_str());
     std::fflush(stdout);

@@ -173,6 +173,14 @@ bool StrictMode();
 // "-> DDERR_GENERIC (injected)"; calls without a result have no arrow.
 // Objects read Interface#id, windows HWND#id, GUIDs by their IID_ name.
 const std::vector<std::string>& TraceLines();
+// Recording of the lines and of CallCount on (the start) or off. Off, calls
+// format nothing and keep nothing (a host that never reads the trace, a
+// benchmark); fault rules still fire. Lines of calls under way when it is
+// switched are written as the calls began: recorded or not.
+void SetTraceRecording(bool recorded);
+bool TraceRecording();
+// Traced platform calls made since the start, recorded or not.
+std::uint64_t PlatformCallsMade();
 void ClearTrace();
 // Lines that contain the given text, in order.
 std::vector<std::string> TraceLinesContaining(const std::string& text);

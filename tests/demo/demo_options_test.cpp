@@ -12,7 +12,8 @@ struct GoodCase {
 };
 
 DemoOptions With(int width, int height, int bits, int frames, std::string output, bool everyFrame, bool help,
-                 bool paletteTexture = true, int renderThreads = 0) {
+                 bool paletteTexture = true, int renderThreads = 0,
+                 DemoOptions::Scene scene = DemoOptions::Scene::Default, int draws = 2000) {
   DemoOptions options;
   options.width = width;
   options.height = height;
@@ -23,6 +24,8 @@ DemoOptions With(int width, int height, int bits, int frames, std::string output
   options.help = help;
   options.paletteTexture = paletteTexture;
   options.renderThreads = renderThreads;
+  options.scene = scene;
+  options.draws = draws;
   return options;
 }
 
@@ -37,6 +40,11 @@ TEST(DemoOptionsTest, AcceptsWhatItDocuments) {
       {"no palette texture", {"--no-palette-texture"}, With(640, 480, 32, 60, "output/demo.png", false, false, false)},
       {"threads", {"--threads", "3"}, With(640, 480, 32, 60, "output/demo.png", false, false, true, 3)},
       {"threads one per core", {"--threads", "0"}, With(640, 480, 32, 60, "output/demo.png", false, false, true, 0)},
+      {"heavy scene", {"--scene", "heavy"},
+       With(640, 480, 32, 60, "output/demo.png", false, false, true, 0, DemoOptions::Scene::Heavy)},
+      {"heavy scene with its draws", {"--scene", "heavy", "--draws", "10000"},
+       With(640, 480, 32, 60, "output/demo.png", false, false, true, 0, DemoOptions::Scene::Heavy, 10000)},
+      {"default scene by name", {"--scene", "default"}, defaults},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -52,6 +60,8 @@ TEST(DemoOptionsTest, AcceptsWhatItDocuments) {
     EXPECT_EQ(o.help, c.expected.help);
     EXPECT_EQ(o.paletteTexture, c.expected.paletteTexture);
     EXPECT_EQ(o.renderThreads, c.expected.renderThreads);
+    EXPECT_EQ(o.scene, c.expected.scene);
+    EXPECT_EQ(o.draws, c.expected.draws);
   }
 }
 
@@ -75,6 +85,10 @@ TEST(DemoOptionsTest, RefusesWithAMessageNamingTheProblem) {
       {{"--threads"}, "--threads needs a value"},
       {{"--threads", "-1"}, "from 0 (one per core) to 256"},
       {{"--threads", "257"}, "from 0 (one per core) to 256"},
+      {{"--scene", "big"}, "default or heavy"},
+      {{"--scene"}, "--scene needs a value"},
+      {{"--draws", "0"}, "from 1 to 100000"},
+      {{"--draws", "many"}, "from 1 to 100000"},
       {{"--fast"}, "unknown option '--fast'"},
       {{"demo.png"}, "unknown option 'demo.png'"},
   };

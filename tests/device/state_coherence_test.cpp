@@ -46,7 +46,9 @@ class StateCoherenceTest : public DeviceTest, public ::testing::WithParamInterfa
     EXPECT_TRUE(disagreements.empty()) << "after " << after << ":\n" << test::Describe(disagreements);
   }
 
-  void ChangeDisplayWhateverItAnswers() {
+  // The test's change; checked, every switch must go through and leave the
+  // device started with a 3D device, else whatever it answers is taken.
+  void ChangeDisplay(bool checked = true) {
     const DisplayMode window32 = ModeOf(640, 480, 32);
     const DisplayMode fullScreen800 = ModeOf(800, 600, 32);
     switch (GetParam()) {
@@ -54,33 +56,27 @@ class StateCoherenceTest : public DeviceTest, public ::testing::WithParamInterfa
         soft::ResizeTestWindow(window_, 720, 540);
         d_->RecreateWindowSurfaces(window_);
         break;
-      case DisplayChange::FullScreenAndBack:
-        d_->SwitchMode(window_, true, &fullScreen800);
-        d_->SwitchMode(window_, false, &window32);
+      case DisplayChange::FullScreenAndBack: {
+        const bool toFullScreen = d_->SwitchMode(window_, true, &fullScreen800);
+        if (checked) {
+          ASSERT_TRUE(toFullScreen);
+          ExpectCoherent("the switch to full screen");
+        }
+        const bool back = d_->SwitchMode(window_, false, &window32);
+        if (checked) {
+          ASSERT_TRUE(back);
+        }
         break;
-      case DisplayChange::BetweenFullScreenModes:
-        d_->SwitchMode(window_, true, &fullScreen800);
+      }
+      case DisplayChange::BetweenFullScreenModes: {
+        const bool switched = d_->SwitchMode(window_, true, &fullScreen800);
+        if (checked) {
+          ASSERT_TRUE(switched);
+        }
         break;
+      }
     }
-  }
-
-  void ChangeDisplay() {
-    const DisplayMode window32 = ModeOf(640, 480, 32);
-    const DisplayMode fullScreen800 = ModeOf(800, 600, 32);
-    switch (GetParam()) {
-      case DisplayChange::WindowRebuild:
-        soft::ResizeTestWindow(window_, 720, 540);
-        d_->RecreateWindowSurfaces(window_);
-        break;
-      case DisplayChange::FullScreenAndBack:
-        ASSERT_TRUE(d_->SwitchMode(window_, true, &fullScreen800));
-        ExpectCoherent("the switch to full screen");
-        ASSERT_TRUE(d_->SwitchMode(window_, false, &window32));
-        break;
-      case DisplayChange::BetweenFullScreenModes:
-        ASSERT_TRUE(d_->SwitchMode(window_, true, &fullScreen800));
-        break;
-    }
+    if (!checked) return;
     ASSERT_TRUE(d_->IsStarted());
     ASSERT_NE(d_->display.m_d3dDevice, nullptr);
   }
@@ -208,7 +204,7 @@ TEST_P(StateCoherenceTest, AFailedChangeLeavesNothingStaleOnceStartedAgain) {
     StartForTheChange();
     setAll();
     soft::FailCall(site.method, site.nth, DDERR_GENERIC);
-    ChangeDisplayWhateverItAnswers();
+    ChangeDisplay(false);
     soft::ClearFaults();
     // Started again the way the engine would: the same change once more.
     ChangeDisplay();

@@ -250,9 +250,9 @@ TEST_F(RenderTextureTest, TheColourKeyDiscardsMatchingTexelsInEveryFormat) {
 }
 
 // 5-6-5, X8R8G8B8, A8R8G8B8 and 4-4-4-4 textures are sampled lane by lane,
-// with their own texel fetch; a colour key (here one no texel matches)
-// sends the same texture through the pixel-by-pixel path that decodes by
-// the format's masks. Both give the same pixels, exactly, for every filter,
+// with their own texel fetch; a colour key that blends (here one no texel
+// matches) sends the same texture through the pixel-by-pixel path that
+// decodes by the format's masks. Both give the same pixels, exactly, for every filter,
 // mip filter and address mode but the border, on a perspective-mapped,
 // tilted quad whose pixels cross levels, with sides a power of two and not.
 TEST_F(RenderTextureTest, TheFormatsWithTheirOwnFetchSampleAsTheMasksDo) {
@@ -294,6 +294,7 @@ TEST_F(RenderTextureTest, TheFormatsWithTheirOwnFetchSampleAsTheMasksDo) {
               state.SetTextureStageState(0, D3DTSS_MIPFILTER, mip);
               state.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
               state.SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, keyed);
+              state.SetRenderState(D3DRENDERSTATE_COLORKEYBLENDENABLE, keyed);
               texture.view.hasColorKey = keyed;
               // A key range above every texel of the format.
               texture.view.colorKeyLow = texture.view.colorKeyHigh = 0xFFFFFFFF;
@@ -319,6 +320,119 @@ TEST_F(RenderTextureTest, TheFormatsWithTheirOwnFetchSampleAsTheMasksDo) {
           }
     }
   }
+}
+
+// A colour key that discards is sampled lane by lane too. With point
+// filters and no blending of levels its pixels are those of the
+// pixel-by-pixel path with a key that blends (keyed texels transparent
+// black) and an alpha test that drops transparent texels: the same pixels
+// discarded, the others the same colour; on a quad whose pixels cross
+// levels, a key matching about a quarter of the texels.
+TEST_F(RenderTextureTest, AColourKeyThatDiscardsSamplesLaneByLaneAsPixelByPixel) {
+  struct Format {
+    const char* name;
+    DDPIXELFORMAT format;
+    uint32_t keyMask;  // the texel bits a key of this format compares
+  };
+  const Format formats[] = {{"R5G6B5", Rgb565(), 0xFFFF}, {"X8R8G8B8", Xrgb8888(), 0xFFFFFF}};
+  const DWORD addresses[] = {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP};
+  for (const Format& f : formats) {
+    std::vector<std::pair<int, int>> sizes;
+    for (int w = 32, h = 16;; w = std::max(1, w / 2), h = std::max(1, h / 2)) {
+      sizes.emplace_back(w, h);
+      if (w == 1 && h == 1) break;
+    }
+    Texture texture(f.format, sizes);
+    constexpr uint32_t kKey = 0x001F;  // blue in both layouts' low bits
+    uint32_t seed = 7;
+    for (auto& level : texture.levels)
+      for (int y = 0; y < level.height; ++y)
+        for (int x = 0; x < level.width; ++x) {
+          seed = seed * 1664525u + 1013904223u;
+          level.SetRaw(x, y, (seed >> 30) == 0 ? kKey : ((seed >> 8) & f.keyMask) | 0x0100);
+        }
+    texture.view.hasColorKey = true;
+    texture.view.colorKeyLow = texture.view.colorKeyHigh = kKey;
+    for (const DWORD address : addresses)
+      for (const DWORD mip : {DWORD{D3DTFP_NONE}, DWORD{D3DTFP_POINT}}) {
+        SCOPED_TRACE(std::string(f.name) + " address " + std::to_string(address) + " mip " + std::to_string(mip));
+        auto draw = [&](bool blendsKey) {
+          Canvas canvas(48, 40);
+          canvas.Fill(0xFF0000FF);
+          soft::DeviceState state = StateFor(canvas);
+          state.SetTextureStageState(0, D3DTSS_ADDRESS, address);
+          state.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
+          state.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT);
+          state.SetTextureStageState(0, D3DTSS_MIPFILTER, mip);
+          state.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+          state.SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
+          state.SetRenderState(D3DRENDERSTATE_COLORKEYBLENDENABLE, blendsKey);
+          state.SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, TRUE);
+          state.SetRenderState(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATER);
+          state.SetRenderState(D3DRENDERSTATE_ALPHAREF, 0);
+          state.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+          const std::vector<TlVertex> quad = {
+              Tl(2, 1, kWhite, 0.2f, -1.5f, -1.5f, 1.0f),  Tl(46, 4, kWhite, 0.2f, 3.5f, -1.0f, 1.0f),
+              Tl(0, 39, kWhite, 0.9f, -1.0f, 3.5f, 0.15f), Tl(46, 4, kWhite, 0.2f, 3.5f, -1.0f, 1.0f),
+              Tl(47, 38, kWhite, 0.9f, 3.0f, 3.0f, 0.2f),  Tl(0, 39, kWhite, 0.9f, -1.0f, 3.5f, 0.15f)};
+          DrawTl(state, canvas, D3DPT_TRIANGLELIST, quad, &texture.view);
+          return canvas;
+        };
+        const Canvas lanes = draw(false), perPixel = draw(true);
+        EXPECT_EQ(lanes.color.memory, perPixel.color.memory);
+        int discarded = 0;
+        for (int y = 0; y < 40; ++y)
+          for (int x = 0; x < 48; ++x) discarded += (perPixel.Argb(x, y) & 0xFFFFFF) == 0x0000FF;
+        EXPECT_GT(discarded, 40) << "the key discards pixels";
+      }
+  }
+}
+
+// With linear filters the key discards a pixel by the nearest of its four
+// texels. 5-6-5 is sampled lane by lane, 1-5-5-5 pixel by pixel through
+// its masks: with the key on the same texels of the same raw values, the
+// two discard the same pixels.
+TEST_F(RenderTextureTest, AColourKeyThatDiscardsTakesTheNearestTexelLaneByLaneAsPixelByPixel) {
+  const std::vector<std::pair<int, int>> sizes = {{32, 16}, {16, 8}, {8, 4}, {4, 2}, {2, 1}, {1, 1}};
+  constexpr uint32_t kKey = 0x001F;
+  auto discardedPixels = [&](const DDPIXELFORMAT& format, DWORD address, DWORD mip) {
+    Texture texture(format, sizes);
+    uint32_t seed = 11;
+    for (auto& level : texture.levels)
+      for (int y = 0; y < level.height; ++y)
+        for (int x = 0; x < level.width; ++x) {
+          seed = seed * 1664525u + 1013904223u;
+          level.SetRaw(x, y, (seed >> 30) == 0 ? kKey : ((seed >> 8) & 0x7FFF) | 0x0100);
+        }
+    texture.view.hasColorKey = true;
+    texture.view.colorKeyLow = texture.view.colorKeyHigh = kKey;
+    Canvas canvas(48, 40);
+    canvas.Fill(0xFF0000FF);
+    soft::DeviceState state = StateFor(canvas);
+    state.SetTextureStageState(0, D3DTSS_ADDRESS, address);
+    state.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    state.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    state.SetTextureStageState(0, D3DTSS_MIPFILTER, mip);
+    state.SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
+    state.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    const std::vector<TlVertex> quad = {
+        Tl(2, 1, kWhite, 0.2f, -1.5f, -1.5f, 1.0f),  Tl(46, 4, kWhite, 0.2f, 3.5f, -1.0f, 1.0f),
+        Tl(0, 39, kWhite, 0.9f, -1.0f, 3.5f, 0.15f), Tl(46, 4, kWhite, 0.2f, 3.5f, -1.0f, 1.0f),
+        Tl(47, 38, kWhite, 0.9f, 3.0f, 3.0f, 0.2f),  Tl(0, 39, kWhite, 0.9f, -1.0f, 3.5f, 0.15f)};
+    DrawTl(state, canvas, D3DPT_TRIANGLELIST, quad, &texture.view);
+    std::vector<bool> discarded;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 48; ++x) discarded.push_back((canvas.Argb(x, y) & 0xFFFFFF) == 0x0000FF);
+    return discarded;
+  };
+  for (const DWORD address : {DWORD{D3DTADDRESS_WRAP}, DWORD{D3DTADDRESS_MIRROR}, DWORD{D3DTADDRESS_CLAMP}})
+    for (const DWORD mip : {DWORD{D3DTFP_NONE}, DWORD{D3DTFP_POINT}, DWORD{D3DTFP_LINEAR}}) {
+      SCOPED_TRACE("address " + std::to_string(address) + " mip " + std::to_string(mip));
+      const std::vector<bool> lanes = discardedPixels(Rgb565(), address, mip);
+      const std::vector<bool> perPixel = discardedPixels(Xrgb1555(), address, mip);
+      EXPECT_EQ(lanes, perPixel);
+      EXPECT_GT(std::count(perPixel.begin(), perPixel.end(), true), 40) << "the key discards pixels";
+    }
 }
 
 }  // namespace

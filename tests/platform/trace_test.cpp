@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,25 @@ TEST_F(TraceTest, LinesFollowTheOrderCallsWereMade) {
                 "IDirect3D7#1.Release() -> 1",
                 "IDirectDraw7#1.Release() -> 0",
             }));
+}
+
+// With recording off nothing is kept and nothing formatted, yet every call is
+// counted and fault rules fire; switched on again, lines and counts resume.
+TEST_F(TraceTest, RecordingOffKeepsNoLinesButFaultsStillFire) {
+  const std::uint64_t callsBefore = soft::PlatformCallsMade();
+  soft::SetTraceRecording(false);
+  soft::FailCall("DirectDrawEnumerateExA", 2, DDERR_GENERIC);
+  EXPECT_EQ(DirectDrawEnumerateExA(IgnoreAdapter, nullptr, 0), DD_OK);
+  EXPECT_EQ(DirectDrawEnumerateExA(IgnoreAdapter, nullptr, 0), DDERR_GENERIC);
+  EXPECT_TRUE(soft::TraceLines().empty());
+  EXPECT_EQ(soft::CallCount("DirectDrawEnumerateExA"), 0);
+  EXPECT_EQ(soft::PlatformCallsMade() - callsBefore, 2u);
+
+  soft::SetTraceRecording(true);
+  EXPECT_EQ(DirectDrawEnumerateExA(IgnoreAdapter, nullptr, 0), DD_OK);
+  EXPECT_EQ(soft::TraceLines(),
+            (std::vector<std::string>{"DirectDrawEnumerateExA(flags=0, reported=1) -> DD_OK"}));
+  EXPECT_EQ(soft::CallCount("DirectDrawEnumerateExA"), 1);
 }
 
 }  // namespace

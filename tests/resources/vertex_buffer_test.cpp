@@ -363,7 +363,9 @@ TEST_P(WriteOnlyLockTest, WritesSurviveWhatComesNext) {
     followUp.run(*d_, record, expected);
 
     EXPECT_EQ(SystemCopyBytes(record), expected);
-    if (!followUp.optimizes) EXPECT_EQ(PlatformBytes(record->buffer), expected);
+    if (!followUp.optimizes) {
+      EXPECT_EQ(PlatformBytes(record->buffer), expected);
+    }
     Destroy(record);
   }
 }

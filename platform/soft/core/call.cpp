@@ -6,11 +6,18 @@
 namespace soft {
 namespace {
 
-std::string MethodKey(const std::string& interfaceName, const std::string& method) {
-  return interfaceName.empty() ? method : interfaceName + "::" + method;
+std::string MethodKey(std::string_view interfaceName, std::string_view method) {
+  std::string key;
+  key.reserve(interfaceName.size() + 2 + method.size());
+  if (!interfaceName.empty()) {
+    key += interfaceName;
+    key += "::";
+  }
+  key += method;
+  return key;
 }
 
-ResultFamily FamilyOf(const std::string& interfaceName, const std::string& method) {
+ResultFamily FamilyOf(std::string_view interfaceName, std::string_view method) {
   if (method == "QueryInterface") return ResultFamily::Com;
   if (interfaceName.starts_with("IDirect3D")) return ResultFamily::Direct3D;
   return ResultFamily::DirectDraw;
@@ -19,28 +26,33 @@ ResultFamily FamilyOf(const std::string& interfaceName, const std::string& metho
 }  // namespace
 
 // Calls take a handful of arguments; room for them up front spares the
-// allocations of growing, as calls are made by the million.
+// allocations of growing.
 constexpr std::size_t kUsualArguments = 8;
 constexpr std::size_t kUsualLineLength = 160;
 
+template <typename Text>
+void Call::Finish(Text&& result) {
+  if (finished_) return;
+  finished_ = true;
+  if (recorded_) WriteLine(std::forward<Text>(result)());
+}
+
 Call::Call(std::string_view interfaceName, int objectId, std::string_view method)
-    : interface_(interfaceName), method_(method), objectId_(objectId) {
-  arguments_.reserve(kUsualArguments);
+    : interface_(interfaceName), method_(method), objectId_(objectId), recorded_(trace::Recorded()) {
+  trace::CountAnyCall();
+  if (!recorded_ && !faults::AnyCallRule()) return;
   std::string key = MethodKey(interface_, method_);
-  trace::CountCall(key);
   fault_ = faults::CheckCall(key);
+  if (!recorded_) return;
+  arguments_.reserve(kUsualArguments);
+  trace::CountCall(key);
   slot_ = trace::Reserve();
 }
 
 Call::Call(std::string_view function, Answer answer) : Call("", 0, function) { answer_ = answer; }
 
 Call::~Call() {
-  if (!finished_) Finish("(no result)");
-}
-
-Call& Call::Arg(std::string_view name, std::string value) {
-  arguments_.emplace_back(std::string(name), std::move(value));
-  return *this;
+  if (!finished_) Finish([] { return std::string("(no result)"); });
 }
 
 namespace {
@@ -51,36 +63,36 @@ std::size_t FailedCallCount() { return failedCalls; }
 
 HRESULT Call::Return(HRESULT result) {
   if (FAILED(result)) ++failedCalls;
-  Finish(ResultText(result, FamilyOf(interface_, method_)));
+  Finish([&] { return ResultText(result, FamilyOf(interface_, method_)); });
   return result;
 }
 
 HRESULT Call::ReturnFault() {
   ++failedCalls;
   if (answer_ == Answer::Bool) {
-    Finish("FALSE (injected)");
+    Finish([] { return std::string("FALSE (injected)"); });
     return FALSE;
   }
   HRESULT result = fault_.value_or(E_FAIL);
-  Finish(ResultText(result, FamilyOf(interface_, method_)) + " (injected)");
+  Finish([&] { return ResultText(result, FamilyOf(interface_, method_)) + " (injected)"; });
   return result;
 }
 
 BOOL Call::ReturnBool(BOOL result) {
-  Finish(result ? "TRUE" : "FALSE");
+  Finish([&] { return std::string(result ? "TRUE" : "FALSE"); });
   return result;
 }
 
 ULONG Call::ReturnCount(ULONG count) {
-  Finish(std::to_string(count));
+  Finish([&] { return std::to_string(count); });
   return count;
 }
 
-void Call::ReturnVoid() { Finish(""); }
+void Call::ReturnVoid() {
+  Finish([] { return std::string(); });
+}
 
-void Call::Finish(std::string result) {
-  if (finished_) return;
-  finished_ = true;
+void Call::WriteLine(std::string_view result) {
   std::string line;
   line.reserve(kUsualLineLength);
   if (!interface_.empty()) {

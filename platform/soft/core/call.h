@@ -3,8 +3,13 @@
 // whether this call must fail, and reserves the call's trace line, so that
 // calls made from inside it (enumeration callbacks, releases of children)
 // follow it in the trace. The line is written when the call returns.
+//
+// While the trace is not recorded (SetTraceRecording(false)), a call only
+// counts itself and consults the fault rules: arguments are given as
+// functions that format them, and none of them runs.
 #pragma once
 
+#include <concepts>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +26,8 @@ enum class Answer { Result, Bool };
 
 class Call {
  public:
-  // A method of an object: "IDirectDraw7", 1, "GetCaps".
+  // A method of an object: "IDirectDraw7", 1, "GetCaps". The names outlive
+  // the call (they are the entry points' literals).
   Call(std::string_view interfaceName, int objectId, std::string_view method);
   // A free function: "DirectDrawCreateEx", or "GetClientRect" with Answer::Bool.
   explicit Call(std::string_view function, Answer answer = Answer::Result);
@@ -30,8 +36,15 @@ class Call {
   Call& operator=(const Call&) = delete;
 
   // Arguments in the order they are added; values a call hands back (created
-  // objects, rectangles filled in) may be added before it returns.
-  Call& Arg(std::string_view name, std::string value);
+  // objects, rectangles filled in) may be added before it returns. The
+  // argument is a function that formats the value: it runs at once, and
+  // only while the trace is recorded.
+  template <typename Format>
+    requires std::invocable<Format&>
+  Call& Arg(std::string_view name, Format&& format) {
+    if (recorded_) arguments_.emplace_back(name, std::string(format()));
+    return *this;
+  }
 
   // A fault rule fired for this call: it must fail with ReturnFault(), as
   // SOFT_RETURN_IF_FAULTED does.
@@ -46,16 +59,19 @@ class Call {
   void ReturnVoid();
 
  private:
-  void Finish(std::string result);
+  template <typename Text>
+  void Finish(Text&& result);
+  void WriteLine(std::string_view result);
 
-  std::string interface_;
-  std::string method_;
+  std::string_view interface_;
+  std::string_view method_;
   int objectId_ = 0;
   Answer answer_ = Answer::Result;
-  std::vector<std::pair<std::string, std::string>> arguments_;
+  bool recorded_ = false;
+  bool finished_ = false;
+  std::vector<std::pair<std::string_view, std::string>> arguments_;
   std::optional<HRESULT> fault_;
   trace::Slot slot_;
-  bool finished_ = false;
 };
 
 // The first thing every traced entry point does once its arguments are on

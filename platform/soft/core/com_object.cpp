@@ -47,7 +47,7 @@ void ComObject::RegisterInterface(const IUnknown* pointer, std::string_view inte
 
 HRESULT ComObject::QueryInterface(std::string_view interfaceName, REFIID iid, void** object) {
   Call call(interfaceName, id_, "QueryInterface");
-  call.Arg("iid", GuidText(&iid));
+  call.Arg("iid", [&] { return GuidText(&iid); });
   if (object == nullptr) return call.Return(E_POINTER);
   *object = nullptr;
   SOFT_RETURN_IF_FAULTED(call);
@@ -55,7 +55,7 @@ HRESULT ComObject::QueryInterface(std::string_view interfaceName, REFIID iid, vo
   if (found == nullptr) return call.Return(E_NOINTERFACE);
   ++references_;
   *object = found;
-  call.Arg("object", ObjectText(found));
+  call.Arg("object", [&] { return ObjectText(found); });
   return call.Return(S_OK);
 }
 

@@ -58,6 +58,8 @@ std::optional<HRESULT> CheckCall(const std::string& method) {
   return injected;
 }
 
+bool AnyCallRule() { return !State().callRules.empty(); }
+
 bool CheckAllocation() { return Fires(State().allocationRules); }
 
 bool CheckResourceMemory() { return Fires(State().resourceMemoryRules); }

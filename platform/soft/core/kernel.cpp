@@ -26,14 +26,14 @@ extern "C" {
 
 BOOL WINAPI DisableThreadLibraryCalls(HMODULE module) {
   soft::Call call("DisableThreadLibraryCalls", soft::Answer::Bool);
-  call.Arg("module", soft::PresenceText(module));
+  call.Arg("module", [&] { return soft::PresenceText(module); });
   SOFT_RETURN_IF_FAULTED(call);
   return call.ReturnBool(TRUE);
 }
 
 void WINAPI GlobalMemoryStatus(LPMEMORYSTATUS status) {
   soft::Call call("GlobalMemoryStatus");
-  call.Arg("status", soft::PresenceText(status));
+  call.Arg("status", [&] { return soft::PresenceText(status); });
   if (status != nullptr) {
     namespace memory = soft::process_memory;
     *status = MEMORYSTATUS{sizeof(MEMORYSTATUS),        memory::kMemoryLoadPercent, memory::kTotalPhysical,

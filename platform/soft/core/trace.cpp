@@ -12,6 +12,8 @@ struct TraceState {
   std::vector<std::string> lines;
   std::map<std::string, int, std::less<>> callCounts;
   std::uint64_t generation = 1;
+  std::uint64_t allCalls = 0;
+  bool recorded = true;
 };
 
 // Never destroyed: a library unloading after the platform's static objects
@@ -24,6 +26,10 @@ TraceState& State() {
 }  // namespace
 
 namespace trace {
+
+bool Recorded() { return State().recorded; }
+
+void CountAnyCall() { ++State().allCalls; }
 
 Slot Reserve() {
   TraceState& state = State();
@@ -39,11 +45,22 @@ void Write(const Slot& slot, std::string line) {
     state.lines.push_back(std::move(line));
 }
 
-void CountCall(const std::string& method) { ++State().callCounts[method]; }
+void CountCall(std::string_view method) {
+  auto& counts = State().callCounts;
+  auto it = counts.find(method);
+  if (it == counts.end()) it = counts.emplace(std::string(method), 0).first;
+  ++it->second;
+}
 
 }  // namespace trace
 
 const std::vector<std::string>& TraceLines() { return State().lines; }
+
+void SetTraceRecording(bool recorded) { State().recorded = recorded; }
+
+bool TraceRecording() { return State().recorded; }
+
+std::uint64_t PlatformCallsMade() { return State().allCalls; }
 
 void ClearTrace() {
   TraceState& state = State();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace soft::trace {
 
@@ -14,8 +15,12 @@ struct Slot {
   std::uint64_t generation = 0;
 };
 
+// Whether lines and per-method counts are kept (SetTraceRecording).
+bool Recorded();
 Slot Reserve();
 void Write(const Slot& slot, std::string line);
-void CountCall(const std::string& method);
+void CountCall(std::string_view method);
+// Every call, recorded or not.
+void CountAnyCall();
 
 }  // namespace soft::trace

@@ -85,18 +85,18 @@ extern "C" {
 
 BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
   soft::Call call("GetClientRect", soft::Answer::Bool);
-  call.Arg("window", soft::WindowText(window));
+  call.Arg("window", [&] { return soft::WindowText(window); });
   SOFT_RETURN_IF_FAULTED(call);
   const soft::TestWindow* found = soft::FindTestWindow(window);
   if (found == nullptr || rect == nullptr) return call.ReturnBool(FALSE);
   *rect = found->minimized ? RECT{0, 0, 0, 0} : RECT{0, 0, found->clientWidth, found->clientHeight};
-  call.Arg("rect", soft::RectText(rect));
+  call.Arg("rect", [&] { return soft::RectText(rect); });
   return call.ReturnBool(TRUE);
 }
 
 BOOL WINAPI ClientToScreen(HWND window, LPPOINT point) {
   soft::Call call("ClientToScreen", soft::Answer::Bool);
-  call.Arg("window", soft::WindowText(window));
+  call.Arg("window", [&] { return soft::WindowText(window); });
   SOFT_RETURN_IF_FAULTED(call);
   const soft::TestWindow* found = soft::FindTestWindow(window);
   if (found == nullptr || point == nullptr) return call.ReturnBool(FALSE);
@@ -104,7 +104,7 @@ BOOL WINAPI ClientToScreen(HWND window, LPPOINT point) {
   LONG originX = found->minimized ? soft::kMinimizedOrigin : found->screenX;
   LONG originY = found->minimized ? soft::kMinimizedOrigin : found->screenY;
   *point = POINT{soft::AddWrapping(given.x, originX), soft::AddWrapping(given.y, originY)};
-  call.Arg("point", soft::PointText(given) + "->" + soft::PointText(*point));
+  call.Arg("point", [&] { return soft::PointText(given) + "->" + soft::PointText(*point); });
   return call.ReturnBool(TRUE);
 }
 

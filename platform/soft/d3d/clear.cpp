@@ -56,12 +56,12 @@ void Fill(Surface& surface, Area area, uint32_t value, uint32_t mask) {
 
 HRESULT Device3D::Clear(DWORD count, LPD3DRECT rects, DWORD flags, D3DCOLOR color, D3DVALUE z, DWORD stencil) {
   Call call(kKind, id(), "Clear");
-  call.Arg("count", Decimal(count))
-      .Arg("rects", D3DRectsText(count, rects))
-      .Arg("flags", FlagsText(flags, ClearFlags()))
-      .Arg("colour", Hex(color))
-      .Arg("z", FloatText(z))
-      .Arg("stencil", Decimal(stencil));
+  call.Arg("count", [&] { return Decimal(count); })
+      .Arg("rects", [&] { return D3DRectsText(count, rects); })
+      .Arg("flags", [&] { return FlagsText(flags, ClearFlags()); })
+      .Arg("colour", [&] { return Hex(color); })
+      .Arg("z", [&] { return FloatText(z); })
+      .Arg("stencil", [&] { return Decimal(stencil); });
   SOFT_RETURN_IF_FAULTED(call);
   if (flags == 0 || (flags & ~kEveryClearFlag) != 0) return call.Return(DDERR_INVALIDPARAMS);
 

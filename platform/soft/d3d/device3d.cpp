@@ -49,7 +49,7 @@ Surface* Device3D::depthBuffer() const { return target_.depthSurface(); }
 
 HRESULT Device3D::GetCaps(LPD3DDEVICEDESC7 desc) {
   Call call(kInterfaceName, id(), "GetCaps");
-  call.Arg("desc", PresenceText(desc));
+  call.Arg("desc", [&] { return PresenceText(desc); });
   SOFT_RETURN_IF_FAULTED(call);
   if (desc == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   *desc = caps_;
@@ -66,7 +66,7 @@ HRESULT Device3D::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, LPV
     ++reported;
     if (callback(&offered, context) == D3DENUMRET_CANCEL) break;
   }
-  call.Arg("reported", Decimal(reported));
+  call.Arg("reported", [&] { return Decimal(reported); });
   return call.Return(D3D_OK);
 }
 
@@ -93,7 +93,7 @@ HRESULT Device3D::GetDirect3D(LPDIRECT3D7* direct3d) {
   // The reference handed out is the caller's to release.
   directDraw_.AddInternalReference();
   *direct3d = direct3d_;
-  call.Arg("direct3d", ObjectText(direct3d_));
+  call.Arg("direct3d", [&] { return ObjectText(direct3d_); });
   return call.Return(D3D_OK);
 }
 
@@ -103,7 +103,7 @@ HRESULT Device3D::GetRenderTarget(LPDIRECTDRAWSURFACE7* surface) {
   if (surface == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   target_.AddInternalReference();
   *surface = target_.version7();
-  call.Arg("surface", ObjectText(*surface));
+  call.Arg("surface", [&] { return ObjectText(*surface); });
   return call.Return(D3D_OK);
 }
 
@@ -112,7 +112,7 @@ HRESULT Device3D::GetRenderTarget(LPDIRECTDRAWSURFACE7* surface) {
 // is no surface is no object.
 HRESULT Device3D::PreLoad(LPDIRECTDRAWSURFACE7 texture) {
   Call call(kInterfaceName, id(), "PreLoad");
-  call.Arg("texture", ObjectText(texture));
+  call.Arg("texture", [&] { return ObjectText(texture); });
   SOFT_RETURN_IF_FAULTED(call);
   if (texture == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   Surface* surface = Surface::From(texture);
@@ -123,19 +123,19 @@ HRESULT Device3D::PreLoad(LPDIRECTDRAWSURFACE7 texture) {
 
 HRESULT Device3D::GetTexture(DWORD stage, LPDIRECTDRAWSURFACE7* texture) {
   Call call(kInterfaceName, id(), "GetTexture");
-  call.Arg("stage", Decimal(stage));
+  call.Arg("stage", [&] { return Decimal(stage); });
   SOFT_RETURN_IF_FAULTED(call);
   if (texture == nullptr || stage >= kTextureStageCount) return call.Return(DDERR_INVALIDPARAMS);
   Surface* bound = state_.texture(stage);
   if (bound != nullptr) bound->AddInternalReference();
   *texture = bound != nullptr ? bound->version7() : nullptr;
-  call.Arg("texture", ObjectText(*texture));
+  call.Arg("texture", [&] { return ObjectText(*texture); });
   return call.Return(D3D_OK);
 }
 
 HRESULT Device3D::SetTexture(DWORD stage, LPDIRECTDRAWSURFACE7 texture) {
   Call call(kInterfaceName, id(), "SetTexture");
-  call.Arg("stage", Decimal(stage)).Arg("texture", ObjectText(texture));
+  call.Arg("stage", [&] { return Decimal(stage); }).Arg("texture", [&] { return ObjectText(texture); });
   SOFT_RETURN_IF_FAULTED(call);
   if (stage >= kTextureStageCount) return call.Return(DDERR_INVALIDPARAMS);
   Surface* surface = nullptr;

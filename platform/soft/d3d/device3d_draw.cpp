@@ -105,7 +105,7 @@ bool PointerRefused(const void* pointer, DWORD count) {
 }
 
 void AddShapeArgs(Call& call, D3DPRIMITIVETYPE type, DWORD vertexCount) {
-  call.Arg("type", PrimitiveTypeText(type)).Arg("vertices", Decimal(vertexCount));
+  call.Arg("type", [&] { return PrimitiveTypeText(type); }).Arg("vertices", [&] { return Decimal(vertexCount); });
 }
 
 }  // namespace
@@ -114,14 +114,14 @@ HRESULT Device3D::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertice
                                 DWORD flags) {
   Call call(kInterfaceName, id(), "DrawPrimitive");
   AddShapeArgs(call, type, vertexCount);
-  call.Arg("fvf", FvfText(fvf)).Arg("flags", FlagsText(flags, DrawPrimitiveFlags()));
+  call.Arg("fvf", [&] { return FvfText(fvf); }).Arg("flags", [&] { return FlagsText(flags, DrawPrimitiveFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   if (PointerRefused(vertices, vertexCount)) return call.Return(DDERR_INVALIDPARAMS);
   DrawRecord draw = Describe("DrawPrimitive", type, fvf, vertexCount, 0, flags);
   HRESULT result = CheckShape(draw);
   if (SUCCEEDED(result)) result = CheckScene();
   if (SUCCEEDED(result)) result = Draw(draw, static_cast<const BYTE*>(vertices), nullptr);
-  if (SUCCEEDED(result)) call.Arg("primitives", Decimal(draw.primitiveCount));
+  if (SUCCEEDED(result)) call.Arg("primitives", [&] { return Decimal(draw.primitiveCount); });
   return call.Return(result);
 }
 
@@ -129,9 +129,9 @@ HRESULT Device3D::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID 
                                        LPWORD indices, DWORD indexCount, DWORD flags) {
   Call call(kInterfaceName, id(), "DrawIndexedPrimitive");
   AddShapeArgs(call, type, vertexCount);
-  call.Arg("indices", Decimal(indexCount))
-      .Arg("fvf", FvfText(fvf))
-      .Arg("flags", FlagsText(flags, DrawPrimitiveFlags()));
+  call.Arg("indices", [&] { return Decimal(indexCount); })
+      .Arg("fvf", [&] { return FvfText(fvf); })
+      .Arg("flags", [&] { return FlagsText(flags, DrawPrimitiveFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   if (PointerRefused(vertices, vertexCount) || PointerRefused(indices, indexCount))
     return call.Return(DDERR_INVALIDPARAMS);
@@ -140,7 +140,7 @@ HRESULT Device3D::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID 
   if (SUCCEEDED(result)) result = CheckIndices(indices, indexCount, vertexCount);
   if (SUCCEEDED(result)) result = CheckScene();
   if (SUCCEEDED(result)) result = Draw(draw, static_cast<const BYTE*>(vertices), indices);
-  if (SUCCEEDED(result)) call.Arg("primitives", Decimal(draw.primitiveCount));
+  if (SUCCEEDED(result)) call.Arg("primitives", [&] { return Decimal(draw.primitiveCount); });
   return call.Return(result);
 }
 
@@ -148,9 +148,9 @@ HRESULT Device3D::DrawPrimitiveVB(D3DPRIMITIVETYPE type, LPDIRECT3DVERTEXBUFFER7
                                   DWORD vertexCount, DWORD flags) {
   Call call(kInterfaceName, id(), "DrawPrimitiveVB");
   AddShapeArgs(call, type, vertexCount);
-  call.Arg("buffer", ObjectText(buffer))
-      .Arg("start", Decimal(startVertex))
-      .Arg("flags", FlagsText(flags, DrawPrimitiveFlags()));
+  call.Arg("buffer", [&] { return ObjectText(buffer); })
+      .Arg("start", [&] { return Decimal(startVertex); })
+      .Arg("flags", [&] { return FlagsText(flags, DrawPrimitiveFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   VertexBuffer* source = VertexBuffer::From(buffer);
   if (source == nullptr) return call.Return(DDERR_INVALIDPARAMS);
@@ -161,7 +161,7 @@ HRESULT Device3D::DrawPrimitiveVB(D3DPRIMITIVETYPE type, LPDIRECT3DVERTEXBUFFER7
   if (SUCCEEDED(result)) result = CheckSource(*source, startVertex, vertexCount);
   if (SUCCEEDED(result)) result = CheckScene();
   if (SUCCEEDED(result)) result = Draw(draw, source->vertex(startVertex), nullptr);
-  if (SUCCEEDED(result)) call.Arg("primitives", Decimal(draw.primitiveCount));
+  if (SUCCEEDED(result)) call.Arg("primitives", [&] { return Decimal(draw.primitiveCount); });
   return call.Return(result);
 }
 
@@ -170,10 +170,10 @@ HRESULT Device3D::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, LPDIRECT3DVERTEX
                                          DWORD flags) {
   Call call(kInterfaceName, id(), "DrawIndexedPrimitiveVB");
   AddShapeArgs(call, type, vertexCount);
-  call.Arg("indices", Decimal(indexCount))
-      .Arg("buffer", ObjectText(buffer))
-      .Arg("start", Decimal(startVertex))
-      .Arg("flags", FlagsText(flags, DrawPrimitiveFlags()));
+  call.Arg("indices", [&] { return Decimal(indexCount); })
+      .Arg("buffer", [&] { return ObjectText(buffer); })
+      .Arg("start", [&] { return Decimal(startVertex); })
+      .Arg("flags", [&] { return FlagsText(flags, DrawPrimitiveFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   VertexBuffer* source = VertexBuffer::From(buffer);
   if (source == nullptr || PointerRefused(indices, indexCount)) return call.Return(DDERR_INVALIDPARAMS);
@@ -185,7 +185,7 @@ HRESULT Device3D::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, LPDIRECT3DVERTEX
   if (SUCCEEDED(result)) result = CheckIndices(indices, indexCount, vertexCount);
   if (SUCCEEDED(result)) result = CheckScene();
   if (SUCCEEDED(result)) result = Draw(draw, source->vertex(startVertex), indices);
-  if (SUCCEEDED(result)) call.Arg("primitives", Decimal(draw.primitiveCount));
+  if (SUCCEEDED(result)) call.Arg("primitives", [&] { return Decimal(draw.primitiveCount); });
   return call.Return(result);
 }
 

@@ -36,35 +36,35 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
 }
 
 void AddViewportArgs(Call& call, const D3DVIEWPORT7& viewport) {
-  call.Arg("x", Decimal(viewport.dwX))
-      .Arg("y", Decimal(viewport.dwY))
-      .Arg("width", Decimal(viewport.dwWidth))
-      .Arg("height", Decimal(viewport.dwHeight))
-      .Arg("minZ", FloatText(viewport.dvMinZ))
-      .Arg("maxZ", FloatText(viewport.dvMaxZ));
+  call.Arg("x", [&] { return Decimal(viewport.dwX); })
+      .Arg("y", [&] { return Decimal(viewport.dwY); })
+      .Arg("width", [&] { return Decimal(viewport.dwWidth); })
+      .Arg("height", [&] { return Decimal(viewport.dwHeight); })
+      .Arg("minZ", [&] { return FloatText(viewport.dvMinZ); })
+      .Arg("maxZ", [&] { return FloatText(viewport.dvMaxZ); });
 }
 
 void AddMaterialArgs(Call& call, const D3DMATERIAL7& material) {
-  call.Arg("diffuse", ColorValueText(material.diffuse))
-      .Arg("ambient", ColorValueText(material.ambient))
-      .Arg("specular", ColorValueText(material.specular))
-      .Arg("emissive", ColorValueText(material.emissive))
-      .Arg("power", FloatText(material.power));
+  call.Arg("diffuse", [&] { return ColorValueText(material.diffuse); })
+      .Arg("ambient", [&] { return ColorValueText(material.ambient); })
+      .Arg("specular", [&] { return ColorValueText(material.specular); })
+      .Arg("emissive", [&] { return ColorValueText(material.emissive); })
+      .Arg("power", [&] { return FloatText(material.power); });
 }
 
 void AddLightArgs(Call& call, const D3DLIGHT7& light) {
-  call.Arg("type", LightTypeText(light.dltType))
-      .Arg("diffuse", ColorValueText(light.dcvDiffuse))
-      .Arg("specular", ColorValueText(light.dcvSpecular))
-      .Arg("ambient", ColorValueText(light.dcvAmbient))
-      .Arg("position", VectorText(light.dvPosition))
-      .Arg("direction", VectorText(light.dvDirection))
-      .Arg("range", FloatText(light.dvRange))
-      .Arg("falloff", FloatText(light.dvFalloff))
-      .Arg("attenuation", "{" + FloatText(light.dvAttenuation0) + "," + FloatText(light.dvAttenuation1) +
-                              "," + FloatText(light.dvAttenuation2) + "}")
-      .Arg("theta", FloatText(light.dvTheta))
-      .Arg("phi", FloatText(light.dvPhi));
+  call.Arg("type", [&] { return LightTypeText(light.dltType); })
+      .Arg("diffuse", [&] { return ColorValueText(light.dcvDiffuse); })
+      .Arg("specular", [&] { return ColorValueText(light.dcvSpecular); })
+      .Arg("ambient", [&] { return ColorValueText(light.dcvAmbient); })
+      .Arg("position", [&] { return VectorText(light.dvPosition); })
+      .Arg("direction", [&] { return VectorText(light.dvDirection); })
+      .Arg("range", [&] { return FloatText(light.dvRange); })
+      .Arg("falloff", [&] { return FloatText(light.dvFalloff); })
+      .Arg("attenuation", [&] { return "{" + FloatText(light.dvAttenuation0) + "," + FloatText(light.dvAttenuation1) +
+                              "," + FloatText(light.dvAttenuation2) + "}"; })
+      .Arg("theta", [&] { return FloatText(light.dvTheta); })
+      .Arg("phi", [&] { return FloatText(light.dvPhi); });
 }
 
 // What Direct3D 7 checks of a light: a known type, a range from 0 to
@@ -84,7 +84,7 @@ bool IsValidLight(const D3DLIGHT7& light) {
 
 HRESULT Device3D::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   Call call(kInterfaceName, id(), "SetRenderState");
-  call.Arg("state", RenderStateText(state)).Arg("value", Hex(value));
+  call.Arg("state", [&] { return RenderStateText(state); }).Arg("value", [&] { return Hex(value); });
   SOFT_RETURN_IF_FAULTED(call);
   const RenderStateRow* row = FindRenderState(state);
   if (row == nullptr || !row->accepted.Contains(value)) return call.Return(DDERR_INVALIDPARAMS);
@@ -94,17 +94,17 @@ HRESULT Device3D::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
 
 HRESULT Device3D::GetRenderState(D3DRENDERSTATETYPE state, LPDWORD value) {
   Call call(kInterfaceName, id(), "GetRenderState");
-  call.Arg("state", RenderStateText(state));
+  call.Arg("state", [&] { return RenderStateText(state); });
   SOFT_RETURN_IF_FAULTED(call);
   if (value == nullptr || !DeviceState::IsRenderState(state)) return call.Return(DDERR_INVALIDPARAMS);
   *value = state_.renderState(state);
-  call.Arg("value", Hex(*value));
+  call.Arg("value", [&] { return Hex(*value); });
   return call.Return(D3D_OK);
 }
 
 HRESULT Device3D::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) {
   Call call(kInterfaceName, id(), "SetTextureStageState");
-  call.Arg("stage", Decimal(stage)).Arg("state", TextureStageStateText(state)).Arg("value", Hex(value));
+  call.Arg("stage", [&] { return Decimal(stage); }).Arg("state", [&] { return TextureStageStateText(state); }).Arg("value", [&] { return Hex(value); });
   SOFT_RETURN_IF_FAULTED(call);
   const TextureStageStateRow* row = FindTextureStageState(state);
   if (stage >= kTextureStageCount || row == nullptr || !row->accepted.Contains(value))
@@ -115,18 +115,18 @@ HRESULT Device3D::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE sta
 
 HRESULT Device3D::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, LPDWORD value) {
   Call call(kInterfaceName, id(), "GetTextureStageState");
-  call.Arg("stage", Decimal(stage)).Arg("state", TextureStageStateText(state));
+  call.Arg("stage", [&] { return Decimal(stage); }).Arg("state", [&] { return TextureStageStateText(state); });
   SOFT_RETURN_IF_FAULTED(call);
   if (value == nullptr || stage >= kTextureStageCount || !DeviceState::IsTextureStageState(state))
     return call.Return(DDERR_INVALIDPARAMS);
   *value = state_.textureStageState(stage, state);
-  call.Arg("value", Hex(*value));
+  call.Arg("value", [&] { return Hex(*value); });
   return call.Return(D3D_OK);
 }
 
 HRESULT Device3D::SetTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX matrix) {
   Call call(kInterfaceName, id(), "SetTransform");
-  call.Arg("state", TransformStateText(state)).Arg("matrix", MatrixText(matrix));
+  call.Arg("state", [&] { return TransformStateText(state); }).Arg("matrix", [&] { return MatrixText(matrix); });
   SOFT_RETURN_IF_FAULTED(call);
   if (matrix == nullptr || !DeviceState::IsTransformState(state)) return call.Return(DDERR_INVALIDPARAMS);
   state_.SetTransform(state, *matrix);
@@ -135,18 +135,18 @@ HRESULT Device3D::SetTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX matrix) 
 
 HRESULT Device3D::GetTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX matrix) {
   Call call(kInterfaceName, id(), "GetTransform");
-  call.Arg("state", TransformStateText(state));
+  call.Arg("state", [&] { return TransformStateText(state); });
   SOFT_RETURN_IF_FAULTED(call);
   if (matrix == nullptr || !DeviceState::IsTransformState(state)) return call.Return(DDERR_INVALIDPARAMS);
   *matrix = state_.transform(state);
-  call.Arg("matrix", MatrixText(matrix));
+  call.Arg("matrix", [&] { return MatrixText(matrix); });
   return call.Return(D3D_OK);
 }
 
 // The given matrix is applied first: the new transform is matrix × current.
 HRESULT Device3D::MultiplyTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX matrix) {
   Call call(kInterfaceName, id(), "MultiplyTransform");
-  call.Arg("state", TransformStateText(state)).Arg("matrix", MatrixText(matrix));
+  call.Arg("state", [&] { return TransformStateText(state); }).Arg("matrix", [&] { return MatrixText(matrix); });
   SOFT_RETURN_IF_FAULTED(call);
   if (matrix == nullptr || !DeviceState::IsTransformState(state)) return call.Return(DDERR_INVALIDPARAMS);
   state_.SetTransform(state, Multiply(*matrix, state_.transform(state)));
@@ -156,7 +156,7 @@ HRESULT Device3D::MultiplyTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX mat
 HRESULT Device3D::SetViewport(LPD3DVIEWPORT7 viewport) {
   Call call(kInterfaceName, id(), "SetViewport");
   if (viewport != nullptr) AddViewportArgs(call, *viewport);
-  else call.Arg("viewport", "null");
+  else call.Arg("viewport", [&] { return "null"; });
   SOFT_RETURN_IF_FAULTED(call);
   if (viewport == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   // The viewport must lie within the render target.
@@ -179,7 +179,7 @@ HRESULT Device3D::GetViewport(LPD3DVIEWPORT7 viewport) {
 HRESULT Device3D::SetMaterial(LPD3DMATERIAL7 material) {
   Call call(kInterfaceName, id(), "SetMaterial");
   if (material != nullptr) AddMaterialArgs(call, *material);
-  else call.Arg("material", "null");
+  else call.Arg("material", [&] { return "null"; });
   SOFT_RETURN_IF_FAULTED(call);
   if (material == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   state_.SetMaterial(*material);
@@ -197,9 +197,9 @@ HRESULT Device3D::GetMaterial(LPD3DMATERIAL7 material) {
 
 HRESULT Device3D::SetLight(DWORD index, LPD3DLIGHT7 light) {
   Call call(kInterfaceName, id(), "SetLight");
-  call.Arg("index", Decimal(index));
+  call.Arg("index", [&] { return Decimal(index); });
   if (light != nullptr) AddLightArgs(call, *light);
-  else call.Arg("light", "null");
+  else call.Arg("light", [&] { return "null"; });
   SOFT_RETURN_IF_FAULTED(call);
   if (light == nullptr || !IsValidLight(*light)) return call.Return(DDERR_INVALIDPARAMS);
   if (!TryAllocating([&] { state_.SetLight(index, *light); })) return call.Return(DDERR_OUTOFMEMORY);
@@ -208,7 +208,7 @@ HRESULT Device3D::SetLight(DWORD index, LPD3DLIGHT7 light) {
 
 HRESULT Device3D::GetLight(DWORD index, LPD3DLIGHT7 light) {
   Call call(kInterfaceName, id(), "GetLight");
-  call.Arg("index", Decimal(index));
+  call.Arg("index", [&] { return Decimal(index); });
   SOFT_RETURN_IF_FAULTED(call);
   const LightSlot* slot = state_.light(index);
   if (light == nullptr || slot == nullptr) return call.Return(DDERR_INVALIDPARAMS);
@@ -219,7 +219,7 @@ HRESULT Device3D::GetLight(DWORD index, LPD3DLIGHT7 light) {
 
 HRESULT Device3D::LightEnable(DWORD index, BOOL enable) {
   Call call(kInterfaceName, id(), "LightEnable");
-  call.Arg("index", Decimal(index)).Arg("enable", BoolText(enable));
+  call.Arg("index", [&] { return Decimal(index); }).Arg("enable", [&] { return BoolText(enable); });
   SOFT_RETURN_IF_FAULTED(call);
   // Drivers refuse a light beyond the active lights their description
   // allows; switching off, or on again, is always taken.
@@ -232,12 +232,12 @@ HRESULT Device3D::LightEnable(DWORD index, BOOL enable) {
 
 HRESULT Device3D::GetLightEnable(DWORD index, BOOL* enabled) {
   Call call(kInterfaceName, id(), "GetLightEnable");
-  call.Arg("index", Decimal(index));
+  call.Arg("index", [&] { return Decimal(index); });
   SOFT_RETURN_IF_FAULTED(call);
   const LightSlot* slot = state_.light(index);
   if (enabled == nullptr || slot == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   *enabled = slot->enabled ? TRUE : FALSE;
-  call.Arg("enabled", BoolText(*enabled));
+  call.Arg("enabled", [&] { return BoolText(*enabled); });
   return call.Return(D3D_OK);
 }
 

@@ -54,14 +54,14 @@ HRESULT Direct3D::EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback, LPVOID context
     ++reported;
     if (callback(description.data(), name.data(), &desc, context) == D3DENUMRET_CANCEL) break;
   }
-  call.Arg("reported", Decimal(reported));
+  call.Arg("reported", [&] { return Decimal(reported); });
   return call.Return(D3D_OK);
 }
 
 HRESULT Direct3D::EnumZBufferFormats(REFCLSID deviceGuid, LPD3DENUMPIXELFORMATSCALLBACK callback,
                                      LPVOID context) {
   Call call(kInterfaceName, owner_.id(), "EnumZBufferFormats");
-  call.Arg("device", GuidText(&deviceGuid));
+  call.Arg("device", [&] { return GuidText(&deviceGuid); });
   SOFT_RETURN_IF_FAULTED(call);
   const DeviceSpec3D* device = FindDevice(owner_.adapter(), deviceGuid);
   if (callback == nullptr || device == nullptr) return call.Return(DDERR_INVALIDPARAMS);
@@ -71,14 +71,14 @@ HRESULT Direct3D::EnumZBufferFormats(REFCLSID deviceGuid, LPD3DENUMPIXELFORMATSC
     ++reported;
     if (callback(&offered, context) == D3DENUMRET_CANCEL) break;
   }
-  call.Arg("reported", Decimal(reported));
+  call.Arg("reported", [&] { return Decimal(reported); });
   return call.Return(D3D_OK);
 }
 
 HRESULT Direct3D::CreateDevice(REFCLSID deviceGuid, LPDIRECTDRAWSURFACE7 renderTarget,
                                LPDIRECT3DDEVICE7* device) {
   Call call(kInterfaceName, owner_.id(), "CreateDevice");
-  call.Arg("guid", GuidText(&deviceGuid)).Arg("target", ObjectText(renderTarget));
+  call.Arg("guid", [&] { return GuidText(&deviceGuid); }).Arg("target", [&] { return ObjectText(renderTarget); });
   if (device != nullptr) *device = nullptr;
   SOFT_RETURN_IF_FAULTED(call);
   if (device == nullptr) return call.Return(DDERR_INVALIDPARAMS);
@@ -95,7 +95,7 @@ HRESULT Direct3D::CreateDevice(REFCLSID deviceGuid, LPDIRECTDRAWSURFACE7 renderT
   if (!TryAllocating([&] { made = new Device3D(owner_, this, *spec, *target); }))
     return call.Return(DDERR_OUTOFMEMORY);
   *device = made->version7();
-  call.Arg("device", ObjectText(*device));
+  call.Arg("device", [&] { return ObjectText(*device); });
   return call.Return(D3D_OK);
 }
 
@@ -111,13 +111,13 @@ HRESULT Direct3D::EvictManagedTextures() {
 HRESULT Direct3D::CreateVertexBuffer(LPD3DVERTEXBUFFERDESC desc, LPDIRECT3DVERTEXBUFFER7* buffer, DWORD flags) {
   Call call(kInterfaceName, owner_.id(), "CreateVertexBuffer");
   if (desc != nullptr) {
-    call.Arg("caps", FlagsText(desc->dwCaps, VertexBufferCapsFlags()))
-        .Arg("fvf", FvfText(desc->dwFVF))
-        .Arg("vertices", Decimal(desc->dwNumVertices));
+    call.Arg("caps", [&] { return FlagsText(desc->dwCaps, VertexBufferCapsFlags()); })
+        .Arg("fvf", [&] { return FvfText(desc->dwFVF); })
+        .Arg("vertices", [&] { return Decimal(desc->dwNumVertices); });
   } else {
-    call.Arg("desc", "null");
+    call.Arg("desc", [&] { return "null"; });
   }
-  call.Arg("flags", Hex(flags));
+  call.Arg("flags", [&] { return Hex(flags); });
   if (buffer != nullptr) *buffer = nullptr;
   SOFT_RETURN_IF_FAULTED(call);
   if (buffer == nullptr || desc == nullptr || desc->dwSize != sizeof(D3DVERTEXBUFFERDESC) ||
@@ -132,7 +132,7 @@ HRESULT Direct3D::CreateVertexBuffer(LPD3DVERTEXBUFFERDESC desc, LPDIRECT3DVERTE
   if (!TryAllocating([&] { made = new VertexBuffer(owner_, *desc, std::move(vertices)); }))
     return call.Return(DDERR_OUTOFMEMORY);
   *buffer = made->version7();
-  call.Arg("buffer", ObjectText(*buffer));
+  call.Arg("buffer", [&] { return ObjectText(*buffer); });
   return call.Return(D3D_OK);
 }
 

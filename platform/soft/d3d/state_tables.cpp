@@ -1,6 +1,8 @@
 #include "platform/soft/d3d/state_tables.h"
 
+#include <array>
 #include <bit>
+#include <cstdint>
 
 #include "platform/soft/names/name_table.h"
 #include "platform/soft/names/readable.h"
@@ -144,11 +146,33 @@ static_assert(ValuesAreDistinct(kRenderStates) && EveryRowHasReaders(kRenderStat
 static_assert(ValuesAreDistinct(kTextureStageStates) && EveryRowHasReaders(kTextureStageStates));
 static_assert(EveryDefaultIsAccepted());
 
-template <class Row>
-const Row* FindRow(std::span<const Row> rows, DWORD state) {
+// Every state's row by the state's number: the device looks states up on
+// every call.
+constexpr std::size_t kStateNumbers = 256;
+
+template <class Row, std::size_t Count>
+constexpr bool EveryValueIsIndexed(const Row (&rows)[Count]) {
   for (const Row& row : rows)
-    if (row.value == state) return &row;
-  return nullptr;
+    if (row.value >= kStateNumbers) return false;
+  return true;
+}
+
+template <class Row, std::size_t Count>
+constexpr std::array<std::int16_t, kStateNumbers> RowIndex(const Row (&rows)[Count]) {
+  std::array<std::int16_t, kStateNumbers> index{};
+  index.fill(-1);
+  for (std::size_t i = 0; i < Count; ++i) index[rows[i].value] = static_cast<std::int16_t>(i);
+  return index;
+}
+
+static_assert(EveryValueIsIndexed(kRenderStates) && EveryValueIsIndexed(kTextureStageStates));
+constexpr auto kRenderStateIndex = RowIndex(kRenderStates);
+constexpr auto kTextureStageStateIndex = RowIndex(kTextureStageStates);
+
+template <class Row, std::size_t Count>
+const Row* FindRow(const Row (&rows)[Count], const std::array<std::int16_t, kStateNumbers>& index, DWORD state) {
+  if (state >= kStateNumbers || index[state] < 0) return nullptr;
+  return &rows[index[state]];
 }
 
 }  // namespace
@@ -156,9 +180,9 @@ const Row* FindRow(std::span<const Row> rows, DWORD state) {
 std::span<const RenderStateRow> RenderStates() { return kRenderStates; }
 std::span<const TextureStageStateRow> TextureStageStates() { return kTextureStageStates; }
 
-const RenderStateRow* FindRenderState(DWORD state) { return FindRow(RenderStates(), state); }
+const RenderStateRow* FindRenderState(DWORD state) { return FindRow(kRenderStates, kRenderStateIndex, state); }
 const TextureStageStateRow* FindTextureStageState(DWORD state) {
-  return FindRow(TextureStageStates(), state);
+  return FindRow(kTextureStageStates, kTextureStageStateIndex, state);
 }
 
 std::string RenderStateText(DWORD state) { return NameOrDecimal(FindName(RenderStates(), state), state); }

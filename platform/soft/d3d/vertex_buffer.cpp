@@ -54,7 +54,7 @@ IUnknown* VertexBuffer::InterfaceFor(REFIID iid) {
 // A second lock is refused as DirectDraw refuses locking a locked surface.
 HRESULT VertexBuffer::Lock(DWORD flags, LPVOID* data, LPDWORD size) {
   Call call(kInterfaceName, id(), "Lock");
-  call.Arg("flags", FlagsText(flags, LockFlags()));
+  call.Arg("flags", [&] { return FlagsText(flags, LockFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   if (data == nullptr || (flags & ~kLockFlags) != 0 || LockFlagsContradict(flags))
     return call.Return(DDERR_INVALIDPARAMS);
@@ -66,7 +66,7 @@ HRESULT VertexBuffer::Lock(DWORD flags, LPVOID* data, LPDWORD size) {
   lockFlags_ = flags;
   *data = memory_.data();
   if (size != nullptr) *size = static_cast<DWORD>(memory_.size());
-  call.Arg("size", Decimal(static_cast<long long>(memory_.size())));
+  call.Arg("size", [&] { return Decimal(static_cast<long long>(memory_.size())); });
   return call.Return(D3D_OK);
 }
 
@@ -84,7 +84,7 @@ HRESULT VertexBuffer::Unlock() {
 
 HRESULT VertexBuffer::GetVertexBufferDesc(LPD3DVERTEXBUFFERDESC desc) {
   Call call(kInterfaceName, id(), "GetVertexBufferDesc");
-  call.Arg("desc", SizedText(desc));
+  call.Arg("desc", [&] { return SizedText(desc); });
   SOFT_RETURN_IF_FAULTED(call);
   if (desc == nullptr || desc->dwSize != sizeof(D3DVERTEXBUFFERDESC)) return call.Return(DDERR_INVALIDPARAMS);
   *desc = desc_;
@@ -95,7 +95,7 @@ HRESULT VertexBuffer::GetVertexBufferDesc(LPD3DVERTEXBUFFERDESC desc) {
 // from but no longer locked, written by ProcessVertices or optimized again.
 HRESULT VertexBuffer::Optimize(LPDIRECT3DDEVICE7 device, DWORD flags) {
   Call call(kInterfaceName, id(), "Optimize");
-  call.Arg("device", ObjectText(device)).Arg("flags", Hex(flags));
+  call.Arg("device", [&] { return ObjectText(device); }).Arg("flags", [&] { return Hex(flags); });
   SOFT_RETURN_IF_FAULTED(call);
   if (Device3D::From(device) == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   if (locked_) return call.Return(D3DERR_VERTEXBUFFERLOCKED);
@@ -115,13 +115,13 @@ HRESULT VertexBuffer::ProcessVertices(DWORD operations, DWORD destIndex, DWORD c
                                       LPDIRECT3DVERTEXBUFFER7 source, DWORD sourceIndex,
                                       LPDIRECT3DDEVICE7 device, DWORD flags) {
   Call call(kInterfaceName, id(), "ProcessVertices");
-  call.Arg("operations", FlagsText(operations, VertexOperationFlags()))
-      .Arg("destIndex", Decimal(destIndex))
-      .Arg("count", Decimal(count))
-      .Arg("source", ObjectText(source))
-      .Arg("sourceIndex", Decimal(sourceIndex))
-      .Arg("device", ObjectText(device))
-      .Arg("flags", FlagsText(flags, ProcessVerticesFlags()));
+  call.Arg("operations", [&] { return FlagsText(operations, VertexOperationFlags()); })
+      .Arg("destIndex", [&] { return Decimal(destIndex); })
+      .Arg("count", [&] { return Decimal(count); })
+      .Arg("source", [&] { return ObjectText(source); })
+      .Arg("sourceIndex", [&] { return Decimal(sourceIndex); })
+      .Arg("device", [&] { return ObjectText(device); })
+      .Arg("flags", [&] { return FlagsText(flags, ProcessVerticesFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   VertexBuffer* from = From(source);
   Device3D* processor = Device3D::From(device);

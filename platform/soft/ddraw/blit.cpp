@@ -157,11 +157,11 @@ void FillPixels(Surface& destination, const RECT& rect, uint32_t pixel) {
 HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface7* sourceInterface, LPRECT sourceRect, DWORD flags,
                      LPDDBLTFX fx) {
   Call call(kInterfaceName, id(), "Blt");
-  call.Arg("dst", RectText(destRect))
-      .Arg("source", ObjectText(sourceInterface))
-      .Arg("src", RectText(sourceRect))
-      .Arg("flags", FlagsText(flags, BltFlags()))
-      .Arg("fx", EffectsText(fx, flags));
+  call.Arg("dst", [&] { return RectText(destRect); })
+      .Arg("source", [&] { return ObjectText(sourceInterface); })
+      .Arg("src", [&] { return RectText(sourceRect); })
+      .Arg("flags", [&] { return FlagsText(flags, BltFlags()); })
+      .Arg("fx", [&] { return EffectsText(fx, flags); });
   SOFT_RETURN_IF_FAULTED(call);
 
   Surface* source = nullptr;
@@ -220,11 +220,11 @@ HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface7* sourceInterface, LPRE
 HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* sourceInterface, LPRECT sourceRect,
                          DWORD flags) {
   Call call(kInterfaceName, id(), "BltFast");
-  call.Arg("x", Decimal(x))
-      .Arg("y", Decimal(y))
-      .Arg("source", ObjectText(sourceInterface))
-      .Arg("src", RectText(sourceRect))
-      .Arg("flags", FlagsText(flags, BltFastFlags()));
+  call.Arg("x", [&] { return Decimal(x); })
+      .Arg("y", [&] { return Decimal(y); })
+      .Arg("source", [&] { return ObjectText(sourceInterface); })
+      .Arg("src", [&] { return RectText(sourceRect); })
+      .Arg("flags", [&] { return FlagsText(flags, BltFastFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
 
   Surface* source = From(sourceInterface);

@@ -42,7 +42,7 @@ ULONG Clipper::Facet::Release() { return owner_.Release(kInterfaceName); }
 
 HRESULT Clipper::Facet::SetHWnd(DWORD flags, HWND window) {
   Call call(kInterfaceName, owner_.id(), "SetHWnd");
-  call.Arg("flags", FlagsText(flags, FlagTable{})).Arg("window", WindowText(window));
+  call.Arg("flags", [&] { return FlagsText(flags, FlagTable{}); }).Arg("window", [&] { return WindowText(window); });
   SOFT_RETURN_IF_FAULTED(call);
   if (flags != 0) return call.Return(DDERR_INVALIDPARAMS);
   if (window != nullptr && FindTestWindow(window) == nullptr) return call.Return(DDERR_INVALIDPARAMS);
@@ -55,7 +55,7 @@ HRESULT Clipper::Facet::GetHWnd(HWND* window) {
   SOFT_RETURN_IF_FAULTED(call);
   if (window == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   *window = owner_.window_;
-  call.Arg("window", WindowText(*window));
+  call.Arg("window", [&] { return WindowText(*window); });
   return call.Return(DD_OK);
 }
 

@@ -41,7 +41,7 @@ extern "C" {
 
 HRESULT WINAPI DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID context, DWORD flags) {
   soft::Call call("DirectDrawEnumerateExA");
-  call.Arg("flags", soft::FlagsText(flags, soft::EnumerateFlags()));
+  call.Arg("flags", [&] { return soft::FlagsText(flags, soft::EnumerateFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   if (callback == nullptr) return call.Return(DDERR_INVALIDPARAMS);
 
@@ -58,13 +58,13 @@ HRESULT WINAPI DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID conte
                          nullptr);
     if (goOn == DDENUMRET_CANCEL) break;
   }
-  call.Arg("reported", soft::Decimal(reported));
+  call.Arg("reported", [&] { return soft::Decimal(reported); });
   return call.Return(DD_OK);
 }
 
 HRESULT WINAPI DirectDrawCreate(GUID FAR* guid, LPDIRECTDRAW FAR* directDraw, IUnknown FAR* outer) {
   soft::Call call("DirectDrawCreate");
-  call.Arg("guid", soft::CreationGuidText(guid));
+  call.Arg("guid", [&] { return soft::CreationGuidText(guid); });
   if (directDraw != nullptr) *directDraw = nullptr;
   SOFT_RETURN_IF_FAULTED(call);
   if (directDraw == nullptr) return call.Return(DDERR_INVALIDPARAMS);
@@ -76,13 +76,13 @@ HRESULT WINAPI DirectDrawCreate(GUID FAR* guid, LPDIRECTDRAW FAR* directDraw, IU
   if (!soft::TryAllocating([&] { object = new soft::DirectDraw(adapterIndex); }))
     return call.Return(DDERR_OUTOFMEMORY);
   *directDraw = object->original();
-  call.Arg("object", soft::ObjectText(*directDraw));
+  call.Arg("object", [&] { return soft::ObjectText(*directDraw); });
   return call.Return(DD_OK);
 }
 
 HRESULT WINAPI DirectDrawCreateEx(GUID FAR* guid, LPVOID* directDraw, REFIID iid, IUnknown FAR* outer) {
   soft::Call call("DirectDrawCreateEx");
-  call.Arg("guid", soft::CreationGuidText(guid)).Arg("iid", soft::GuidText(&iid));
+  call.Arg("guid", [&] { return soft::CreationGuidText(guid); }).Arg("iid", [&] { return soft::GuidText(&iid); });
   if (directDraw != nullptr) *directDraw = nullptr;
   SOFT_RETURN_IF_FAULTED(call);
   if (directDraw == nullptr || iid != IID_IDirectDraw7) return call.Return(DDERR_INVALIDPARAMS);
@@ -94,7 +94,7 @@ HRESULT WINAPI DirectDrawCreateEx(GUID FAR* guid, LPVOID* directDraw, REFIID iid
   if (!soft::TryAllocating([&] { object = new soft::DirectDraw(adapterIndex); }))
     return call.Return(DDERR_OUTOFMEMORY);
   *directDraw = object->version7();
-  call.Arg("object", soft::ObjectText(*directDraw));
+  call.Arg("object", [&] { return soft::ObjectText(*directDraw); });
   return call.Return(DD_OK);
 }
 

@@ -36,16 +36,16 @@ bool MatchesTemplate(const DDSURFACEDESC2& mode, const DDSURFACEDESC2* filter) {
 // The arguments of a CreateSurface description that say what is made.
 void DescribeRequest(Call& call, const DDSURFACEDESC2& desc) {
   if (desc.dwFlags & DDSD_CAPS) {
-    call.Arg("caps", FlagsText(desc.ddsCaps.dwCaps, SurfaceCapsFlags()));
-    if (desc.ddsCaps.dwCaps2 != 0) call.Arg("caps2", FlagsText(desc.ddsCaps.dwCaps2, SurfaceCaps2Flags()));
+    call.Arg("caps", [&] { return FlagsText(desc.ddsCaps.dwCaps, SurfaceCapsFlags()); });
+    if (desc.ddsCaps.dwCaps2 != 0) call.Arg("caps2", [&] { return FlagsText(desc.ddsCaps.dwCaps2, SurfaceCaps2Flags()); });
   }
-  if (desc.dwFlags & DDSD_WIDTH) call.Arg("width", Decimal(desc.dwWidth));
-  if (desc.dwFlags & DDSD_HEIGHT) call.Arg("height", Decimal(desc.dwHeight));
-  if (desc.dwFlags & DDSD_BACKBUFFERCOUNT) call.Arg("backBuffers", Decimal(desc.dwBackBufferCount));
-  if (desc.dwFlags & DDSD_MIPMAPCOUNT) call.Arg("mipLevels", Decimal(desc.dwMipMapCount));
-  if (desc.dwFlags & DDSD_PIXELFORMAT) call.Arg("format", FormatText(desc.ddpfPixelFormat));
+  if (desc.dwFlags & DDSD_WIDTH) call.Arg("width", [&] { return Decimal(desc.dwWidth); });
+  if (desc.dwFlags & DDSD_HEIGHT) call.Arg("height", [&] { return Decimal(desc.dwHeight); });
+  if (desc.dwFlags & DDSD_BACKBUFFERCOUNT) call.Arg("backBuffers", [&] { return Decimal(desc.dwBackBufferCount); });
+  if (desc.dwFlags & DDSD_MIPMAPCOUNT) call.Arg("mipLevels", [&] { return Decimal(desc.dwMipMapCount); });
+  if (desc.dwFlags & DDSD_PIXELFORMAT) call.Arg("format", [&] { return FormatText(desc.ddpfPixelFormat); });
   if (desc.dwFlags & DDSD_CKSRCBLT)
-    call.Arg("colorKey", Hex(desc.ddckCKSrcBlt.dwColorSpaceLowValue));
+    call.Arg("colorKey", [&] { return Hex(desc.ddckCKSrcBlt.dwColorSpaceLowValue); });
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ IUnknown* DirectDraw::InterfaceFor(REFIID iid) {
 HRESULT DirectDraw::GetCaps(std::string_view interfaceName, LPDDCAPS driverCaps,
                             LPDDCAPS emulationCaps) {
   Call call(interfaceName, id(), "GetCaps");
-  call.Arg("driverCaps", SizedText(driverCaps)).Arg("emulationCaps", SizedText(emulationCaps));
+  call.Arg("driverCaps", [&] { return SizedText(driverCaps); }).Arg("emulationCaps", [&] { return SizedText(emulationCaps); });
   SOFT_RETURN_IF_FAULTED(call);
   if (driverCaps == nullptr && emulationCaps == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   if ((driverCaps != nullptr && driverCaps->dwSize != sizeof(DDCAPS)) ||
@@ -106,13 +106,13 @@ HRESULT DirectDraw::GetCaps(std::string_view interfaceName, LPDDCAPS driverCaps,
 
 HRESULT DirectDraw::GetDisplayMode(std::string_view interfaceName, LPDDSURFACEDESC2 desc) {
   Call call(interfaceName, id(), "GetDisplayMode");
-  call.Arg("desc", SizedText(desc));
+  call.Arg("desc", [&] { return SizedText(desc); });
   SOFT_RETURN_IF_FAULTED(call);
   if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2))
     return call.Return(DDERR_INVALIDPARAMS);
   *desc = RuntimeOf(adapterIndex_).displayMode;
   desc->dwSize = sizeof(DDSURFACEDESC2);
-  call.Arg("mode", ModeText(*desc));
+  call.Arg("mode", [&] { return ModeText(*desc); });
   return call.Return(DD_OK);
 }
 
@@ -120,7 +120,7 @@ HRESULT DirectDraw::EnumDisplayModes(std::string_view interfaceName, DWORD flags
                                      LPDDSURFACEDESC2 filter, LPVOID context,
                                      LPDDENUMMODESCALLBACK2 callback) {
   Call call(interfaceName, id(), "EnumDisplayModes");
-  call.Arg("flags", FlagsText(flags, EnumDisplayModesFlags())).Arg("template", SizedText(filter));
+  call.Arg("flags", [&] { return FlagsText(flags, EnumDisplayModesFlags()); }).Arg("template", [&] { return SizedText(filter); });
   SOFT_RETURN_IF_FAULTED(call);
   if (callback == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   if (filter != nullptr && filter->dwSize != sizeof(DDSURFACEDESC2))
@@ -134,14 +134,14 @@ HRESULT DirectDraw::EnumDisplayModes(std::string_view interfaceName, DWORD flags
     ++reported;
     if (callback(&offered, context) == DDENUMRET_CANCEL) break;
   }
-  call.Arg("reported", Decimal(reported));
+  call.Arg("reported", [&] { return Decimal(reported); });
   return call.Return(DD_OK);
 }
 
 HRESULT DirectDraw::GetAvailableVidMem(std::string_view interfaceName, LPDDSCAPS2 caps,
                                        LPDWORD total, LPDWORD free) {
   Call call(interfaceName, id(), "GetAvailableVidMem");
-  call.Arg("caps", caps == nullptr ? "null" : FlagsText(caps->dwCaps, SurfaceCapsFlags()));
+  call.Arg("caps", [&] { return caps == nullptr ? "null" : FlagsText(caps->dwCaps, SurfaceCapsFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   if (caps == nullptr || (total == nullptr && free == nullptr))
     return call.Return(DDERR_INVALIDPARAMS);
@@ -155,13 +155,13 @@ HRESULT DirectDraw::GetAvailableVidMem(std::string_view interfaceName, LPDDSCAPS
   DWORD freeBytes = FreeVideoMemory(adapterIndex_, texture);
   if (total != nullptr) *total = totalBytes;
   if (free != nullptr) *free = freeBytes;
-  call.Arg("total", Decimal(totalBytes)).Arg("free", Decimal(freeBytes));
+  call.Arg("total", [&] { return Decimal(totalBytes); }).Arg("free", [&] { return Decimal(freeBytes); });
   return call.Return(DD_OK);
 }
 
 HRESULT DirectDraw::SetCooperativeLevel(std::string_view interfaceName, HWND window, DWORD flags) {
   Call call(interfaceName, id(), "SetCooperativeLevel");
-  call.Arg("window", WindowText(window)).Arg("flags", FlagsText(flags, CooperativeLevelFlags()));
+  call.Arg("window", [&] { return WindowText(window); }).Arg("flags", [&] { return FlagsText(flags, CooperativeLevelFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   // Separate focus and device windows are not modelled by this platform.
   if (flags & (DDSCL_SETFOCUSWINDOW | DDSCL_SETDEVICEWINDOW | DDSCL_CREATEDEVICEWINDOW))
@@ -197,11 +197,11 @@ HRESULT DirectDraw::SetCooperativeLevel(std::string_view interfaceName, HWND win
 HRESULT DirectDraw::SetDisplayMode(std::string_view interfaceName, DWORD width, DWORD height, DWORD bpp,
                                    DWORD refreshRate, DWORD flags) {
   Call call(interfaceName, id(), "SetDisplayMode");
-  call.Arg("width", Decimal(width))
-      .Arg("height", Decimal(height))
-      .Arg("bpp", Decimal(bpp))
-      .Arg("refresh", Decimal(refreshRate))
-      .Arg("flags", FlagsText(flags, SetDisplayModeFlags()));
+  call.Arg("width", [&] { return Decimal(width); })
+      .Arg("height", [&] { return Decimal(height); })
+      .Arg("bpp", [&] { return Decimal(bpp); })
+      .Arg("refresh", [&] { return Decimal(refreshRate); })
+      .Arg("flags", [&] { return FlagsText(flags, SetDisplayModeFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   if ((flags & ~DWORD{DDSDM_STANDARDVGAMODE}) != 0) return call.Return(DDERR_INVALIDPARAMS);
   // As on Windows, any object may set the mode while none holds exclusive
@@ -239,7 +239,7 @@ HRESULT DirectDraw::CreateSurface(std::string_view interfaceName, LPDDSURFACEDES
                                   LPDIRECTDRAWSURFACE7* surface, IUnknown* outer) {
   Call call(interfaceName, id(), "CreateSurface");
   if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2))
-    call.Arg("desc", SizedText(desc));
+    call.Arg("desc", [&] { return SizedText(desc); });
   else
     DescribeRequest(call, *desc);
   if (surface != nullptr) *surface = nullptr;
@@ -250,14 +250,14 @@ HRESULT DirectDraw::CreateSurface(std::string_view interfaceName, LPDDSURFACEDES
   Surface* made = nullptr;
   if (HRESULT refused = Surface::Create(*this, *desc, &made); FAILED(refused)) return call.Return(refused);
   *surface = made->version7();
-  call.Arg("surface", ObjectText(*surface));
+  call.Arg("surface", [&] { return ObjectText(*surface); });
   return call.Return(DD_OK);
 }
 
 HRESULT DirectDraw::CreateClipper(std::string_view interfaceName, DWORD flags, LPDIRECTDRAWCLIPPER* clipper,
                                   IUnknown* outer) {
   Call call(interfaceName, id(), "CreateClipper");
-  call.Arg("flags", FlagsText(flags, FlagTable{}));
+  call.Arg("flags", [&] { return FlagsText(flags, FlagTable{}); });
   if (clipper != nullptr) *clipper = nullptr;
   SOFT_RETURN_IF_FAULTED(call);
   if (flags != 0 || clipper == nullptr) return call.Return(DDERR_INVALIDPARAMS);
@@ -265,14 +265,14 @@ HRESULT DirectDraw::CreateClipper(std::string_view interfaceName, DWORD flags, L
   Clipper* made = nullptr;
   if (!TryAllocating([&] { made = new Clipper; })) return call.Return(DDERR_OUTOFMEMORY);
   *clipper = made->asInterface();
-  call.Arg("clipper", ObjectText(*clipper));
+  call.Arg("clipper", [&] { return ObjectText(*clipper); });
   return call.Return(DD_OK);
 }
 
 HRESULT DirectDraw::CreatePalette(std::string_view interfaceName, DWORD flags, LPPALETTEENTRY entries,
                                   LPDIRECTDRAWPALETTE* palette, IUnknown* outer) {
   Call call(interfaceName, id(), "CreatePalette");
-  call.Arg("flags", FlagsText(flags, PaletteCapsFlags()));
+  call.Arg("flags", [&] { return FlagsText(flags, PaletteCapsFlags()); });
   if (palette != nullptr) *palette = nullptr;
   SOFT_RETURN_IF_FAULTED(call);
   if (palette == nullptr) return call.Return(DDERR_INVALIDPARAMS);
@@ -282,7 +282,7 @@ HRESULT DirectDraw::CreatePalette(std::string_view interfaceName, DWORD flags, L
   if (HRESULT refused = Palette::Create(*this, flags, entries, &made); FAILED(refused))
     return call.Return(refused);
   *palette = made->asInterface();
-  call.Arg("palette", ObjectText(*palette));
+  call.Arg("palette", [&] { return ObjectText(*palette); });
   return call.Return(DD_OK);
 }
 

@@ -23,7 +23,7 @@ ULONG GammaControl::Release() { return owner_.Release(kInterfaceName); }
 
 HRESULT GammaControl::GetGammaRamp(DWORD flags, LPDDGAMMARAMP ramp) {
   Call call(kInterfaceName, owner_.id(), "GetGammaRamp");
-  call.Arg("flags", FlagsText(flags, GammaRampFlags()));
+  call.Arg("flags", [&] { return FlagsText(flags, GammaRampFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   if (flags != 0 || ramp == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   *ramp = ramp_;
@@ -32,7 +32,7 @@ HRESULT GammaControl::GetGammaRamp(DWORD flags, LPDDGAMMARAMP ramp) {
 
 HRESULT GammaControl::SetGammaRamp(DWORD flags, LPDDGAMMARAMP ramp) {
   Call call(kInterfaceName, owner_.id(), "SetGammaRamp");
-  call.Arg("flags", FlagsText(flags, GammaRampFlags()));
+  call.Arg("flags", [&] { return FlagsText(flags, GammaRampFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   if ((flags & ~DWORD{DDSGR_CALIBRATE}) != 0 || ramp == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   if ((owner_.directDraw().adapter().caps2 & DDCAPS2_PRIMARYGAMMA) == 0)

@@ -55,13 +55,13 @@ HRESULT Palette::Facet::GetCaps(LPDWORD caps) {
   SOFT_RETURN_IF_FAULTED(call);
   if (caps == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   *caps = owner_.caps_;
-  call.Arg("caps", FlagsText(*caps, PaletteCapsFlags()));
+  call.Arg("caps", [&] { return FlagsText(*caps, PaletteCapsFlags()); });
   return call.Return(DD_OK);
 }
 
 HRESULT Palette::Facet::GetEntries(DWORD flags, DWORD base, DWORD count, LPPALETTEENTRY entries) {
   Call call(kInterfaceName, owner_.id(), "GetEntries");
-  call.Arg("flags", FlagsText(flags, FlagTable{})).Arg("start", Decimal(base)).Arg("count", Decimal(count));
+  call.Arg("flags", [&] { return FlagsText(flags, FlagTable{}); }).Arg("start", [&] { return Decimal(base); }).Arg("count", [&] { return Decimal(count); });
   SOFT_RETURN_IF_FAULTED(call);
   if (flags != 0 || entries == nullptr || base > 256 || count > 256 - base)
     return call.Return(DDERR_INVALIDPARAMS);
@@ -71,7 +71,7 @@ HRESULT Palette::Facet::GetEntries(DWORD flags, DWORD base, DWORD count, LPPALET
 
 HRESULT Palette::Facet::SetEntries(DWORD flags, DWORD start, DWORD count, LPPALETTEENTRY entries) {
   Call call(kInterfaceName, owner_.id(), "SetEntries");
-  call.Arg("flags", FlagsText(flags, FlagTable{})).Arg("start", Decimal(start)).Arg("count", Decimal(count));
+  call.Arg("flags", [&] { return FlagsText(flags, FlagTable{}); }).Arg("start", [&] { return Decimal(start); }).Arg("count", [&] { return Decimal(count); });
   SOFT_RETURN_IF_FAULTED(call);
   if (flags != 0 || entries == nullptr || start > 256 || count > 256 - start)
     return call.Return(DDERR_INVALIDPARAMS);

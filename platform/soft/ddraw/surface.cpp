@@ -440,7 +440,7 @@ HRESULT Surface::Create(DirectDraw& directDraw, const DDSURFACEDESC2& desc, Surf
 
 HRESULT Surface::AddAttachedSurface(IDirectDrawSurface7* attachmentInterface) {
   Call call(kInterfaceName, id(), "AddAttachedSurface");
-  call.Arg("surface", ObjectText(attachmentInterface));
+  call.Arg("surface", [&] { return ObjectText(attachmentInterface); });
   SOFT_RETURN_IF_FAULTED(call);
   Surface* attachment = From(attachmentInterface);
   if (attachment == nullptr) return call.Return(DDERR_INVALIDPARAMS);
@@ -462,7 +462,7 @@ HRESULT Surface::AddAttachedSurface(IDirectDrawSurface7* attachmentInterface) {
 
 HRESULT Surface::DeleteAttachedSurface(DWORD flags, IDirectDrawSurface7* attachmentInterface) {
   Call call(kInterfaceName, id(), "DeleteAttachedSurface");
-  call.Arg("flags", FlagsText(flags, FlagTable{})).Arg("surface", ObjectText(attachmentInterface));
+  call.Arg("flags", [&] { return FlagsText(flags, FlagTable{}); }).Arg("surface", [&] { return ObjectText(attachmentInterface); });
   SOFT_RETURN_IF_FAULTED(call);
   if (flags != 0) return call.Return(DDERR_INVALIDPARAMS);
   std::vector<Surface*> detached;
@@ -489,7 +489,7 @@ HRESULT Surface::DeleteAttachedSurface(DWORD flags, IDirectDrawSurface7* attachm
 
 HRESULT Surface::GetAttachedSurface(LPDDSCAPS2 caps, IDirectDrawSurface7** found) {
   Call call(kInterfaceName, id(), "GetAttachedSurface");
-  call.Arg("caps", caps == nullptr ? "null" : CapsText(*caps));
+  call.Arg("caps", [&] { return caps == nullptr ? "null" : CapsText(*caps); });
   if (found != nullptr) *found = nullptr;
   SOFT_RETURN_IF_FAULTED(call);
   if (caps == nullptr || found == nullptr) return call.Return(DDERR_INVALIDPARAMS);
@@ -497,7 +497,7 @@ HRESULT Surface::GetAttachedSurface(LPDDSCAPS2 caps, IDirectDrawSurface7** found
   if (attached == nullptr) return call.Return(DDERR_NOTFOUND);
   attached->AddInternalReference();
   *found = attached->version7();
-  call.Arg("surface", ObjectText(*found));
+  call.Arg("surface", [&] { return ObjectText(*found); });
   return call.Return(DD_OK);
 }
 
@@ -508,27 +508,27 @@ HRESULT Surface::GetCaps(LPDDSCAPS2 caps) {
   SOFT_RETURN_IF_FAULTED(call);
   if (caps == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   *caps = caps_;
-  call.Arg("caps", CapsText(caps_));
+  call.Arg("caps", [&] { return CapsText(caps_); });
   return call.Return(DD_OK);
 }
 
 HRESULT Surface::GetSurfaceDesc(LPDDSURFACEDESC2 desc) {
   Call call(kInterfaceName, id(), "GetSurfaceDesc");
-  call.Arg("desc", SizedText(desc));
+  call.Arg("desc", [&] { return SizedText(desc); });
   SOFT_RETURN_IF_FAULTED(call);
   if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2)) return call.Return(DDERR_INVALIDPARAMS);
   *desc = Describe();
-  call.Arg("size", Decimal(width_) + "x" + Decimal(height_)).Arg("format", FormatText(format_));
+  call.Arg("size", [&] { return Decimal(width_) + "x" + Decimal(height_); }).Arg("format", [&] { return FormatText(format_); });
   return call.Return(DD_OK);
 }
 
 HRESULT Surface::GetPixelFormat(LPDDPIXELFORMAT format) {
   Call call(kInterfaceName, id(), "GetPixelFormat");
-  call.Arg("format", SizedText(format));
+  call.Arg("format", [&] { return SizedText(format); });
   SOFT_RETURN_IF_FAULTED(call);
   if (format == nullptr || format->dwSize != sizeof(DDPIXELFORMAT)) return call.Return(DDERR_INVALIDPARAMS);
   *format = format_;
-  call.Arg("is", FormatText(format_));
+  call.Arg("is", [&] { return FormatText(format_); });
   return call.Return(DD_OK);
 }
 
@@ -538,7 +538,7 @@ HRESULT Surface::GetDDInterface(LPVOID* directDraw) {
   if (directDraw == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   directDraw_.AddInternalReference();
   *directDraw = directDraw_.version7();
-  call.Arg("directDraw", ObjectText(*directDraw));
+  call.Arg("directDraw", [&] { return ObjectText(*directDraw); });
   return call.Return(DD_OK);
 }
 
@@ -546,7 +546,7 @@ HRESULT Surface::GetDDInterface(LPVOID* directDraw) {
 
 HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE /*event*/) {
   Call call(kInterfaceName, id(), "Lock");
-  call.Arg("rect", RectText(rect)).Arg("flags", FlagsText(flags, LockFlags()));
+  call.Arg("rect", [&] { return RectText(rect); }).Arg("flags", [&] { return FlagsText(flags, LockFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2)) return call.Return(DDERR_INVALIDPARAMS);
   if (rect != nullptr &&
@@ -567,13 +567,13 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE /*
   else if (rect != nullptr)
     desc->lpSurface = PixelAddress(rect->left, rect->top);
   locked_ = true;
-  call.Arg("pitch", Decimal(pitch()));
+  call.Arg("pitch", [&] { return Decimal(pitch()); });
   return call.Return(DD_OK);
 }
 
 HRESULT Surface::Unlock(LPRECT rect) {
   Call call(kInterfaceName, id(), "Unlock");
-  call.Arg("rect", RectText(rect));
+  call.Arg("rect", [&] { return RectText(rect); });
   SOFT_RETURN_IF_FAULTED(call);
   if (!locked_) return call.Return(DDERR_NOTLOCKED);
   locked_ = false;
@@ -592,13 +592,13 @@ HRESULT Surface::GetDC(HDC* dc) {
   dcOut_ = true;
   dc_ = DeviceContextFor(id());
   *dc = dc_;
-  call.Arg("dc", DeviceContextText(dc_));
+  call.Arg("dc", [&] { return DeviceContextText(dc_); });
   return call.Return(DD_OK);
 }
 
 HRESULT Surface::ReleaseDC(HDC dc) {
   Call call(kInterfaceName, id(), "ReleaseDC");
-  call.Arg("dc", DeviceContextText(dc));
+  call.Arg("dc", [&] { return DeviceContextText(dc); });
   SOFT_RETURN_IF_FAULTED(call);
   if (!dcOut_) return call.Return(DDERR_NODC);
   if (dc != dc_) return call.Return(DDERR_INVALIDPARAMS);
@@ -611,7 +611,7 @@ HRESULT Surface::ReleaseDC(HDC dc) {
 
 HRESULT Surface::SetColorKey(DWORD flags, LPDDCOLORKEY key) {
   Call call(kInterfaceName, id(), "SetColorKey");
-  call.Arg("flags", FlagsText(flags, ColorKeyFlags())).Arg("key", KeyText(key));
+  call.Arg("flags", [&] { return FlagsText(flags, ColorKeyFlags()); }).Arg("key", [&] { return KeyText(key); });
   SOFT_RETURN_IF_FAULTED(call);
   constexpr DWORD kKinds = DDCKEY_SRCBLT | DDCKEY_DESTBLT | DDCKEY_SRCOVERLAY | DDCKEY_DESTOVERLAY;
   const DWORD kind = flags & kKinds;
@@ -632,7 +632,7 @@ HRESULT Surface::SetColorKey(DWORD flags, LPDDCOLORKEY key) {
 
 HRESULT Surface::GetColorKey(DWORD flags, LPDDCOLORKEY key) {
   Call call(kInterfaceName, id(), "GetColorKey");
-  call.Arg("flags", FlagsText(flags, ColorKeyFlags()));
+  call.Arg("flags", [&] { return FlagsText(flags, ColorKeyFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   if (key == nullptr) return call.Return(DDERR_INVALIDPARAMS);
   // Only source keys are ever set here, so any other single kind has none.
@@ -641,13 +641,13 @@ HRESULT Surface::GetColorKey(DWORD flags, LPDDCOLORKEY key) {
   if (flags != DDCKEY_SRCBLT) return call.Return(DDERR_INVALIDPARAMS);
   if (!hasSourceKey_) return call.Return(DDERR_NOCOLORKEY);
   *key = sourceKey_;
-  call.Arg("key", KeyText(key));
+  call.Arg("key", [&] { return KeyText(key); });
   return call.Return(DD_OK);
 }
 
 HRESULT Surface::SetClipper(LPDIRECTDRAWCLIPPER clipperInterface) {
   Call call(kInterfaceName, id(), "SetClipper");
-  call.Arg("clipper", ObjectText(clipperInterface));
+  call.Arg("clipper", [&] { return ObjectText(clipperInterface); });
   SOFT_RETURN_IF_FAULTED(call);
   Clipper* clipper = nullptr;
   if (clipperInterface != nullptr) {
@@ -671,13 +671,13 @@ HRESULT Surface::GetClipper(LPDIRECTDRAWCLIPPER* clipper) {
   if (clipper_ == nullptr) return call.Return(DDERR_NOCLIPPERATTACHED);
   clipper_->AddInternalReference();
   *clipper = clipper_->asInterface();
-  call.Arg("clipper", ObjectText(*clipper));
+  call.Arg("clipper", [&] { return ObjectText(*clipper); });
   return call.Return(DD_OK);
 }
 
 HRESULT Surface::SetPalette(LPDIRECTDRAWPALETTE paletteInterface) {
   Call call(kInterfaceName, id(), "SetPalette");
-  call.Arg("palette", ObjectText(paletteInterface));
+  call.Arg("palette", [&] { return ObjectText(paletteInterface); });
   SOFT_RETURN_IF_FAULTED(call);
   Palette* palette = nullptr;
   if (paletteInterface != nullptr) {
@@ -702,7 +702,7 @@ HRESULT Surface::GetPalette(LPDIRECTDRAWPALETTE* palette) {
   if (palette_ == nullptr) return call.Return(DDERR_NOPALETTEATTACHED);
   palette_->AddInternalReference();
   *palette = palette_->asInterface();
-  call.Arg("palette", ObjectText(*palette));
+  call.Arg("palette", [&] { return ObjectText(*palette); });
   return call.Return(DD_OK);
 }
 
@@ -734,7 +734,7 @@ HRESULT Surface::Restore() {
 
 HRESULT Surface::Flip(IDirectDrawSurface7* targetInterface, DWORD flags) {
   Call call(kInterfaceName, id(), "Flip");
-  call.Arg("target", ObjectText(targetInterface)).Arg("flags", FlagsText(flags, FlipFlags()));
+  call.Arg("target", [&] { return ObjectText(targetInterface); }).Arg("flags", [&] { return FlagsText(flags, FlipFlags()); });
   SOFT_RETURN_IF_FAULTED(call);
   if ((caps_.dwCaps & DDSCAPS_FRONTBUFFER) == 0 || chain_.empty()) return call.Return(DDERR_NOTFLIPPABLE);
   Surface* target = nullptr;

@@ -1,7 +1,8 @@
-// A draw: the stages whose state is dirty derive again, the vertex stage
-// runs over the draw's vertices, primitives are assembled from the indices,
-// clipped where they leave the guard band or cross the near or far plane,
-// set up, and handed to the tile rasterizer.
+// A draw, stage by stage: the stages whose state is dirty derive again; the
+// front end runs the vertex stage over the draw's vertices; primitives are
+// assembled by the table of primitive types, clipped where they leave the
+// guard band or cross the near or far plane, then set up (assembly.cpp);
+// the pixel stages are bound and the tile rasterizer draws.
 #include "platform/soft/render/renderer.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/soft/control.h"
+#include "platform/soft/render/assembly.h"
 #include "platform/soft/render/clip.h"
 #include "platform/soft/render/raster.h"
 #include "platform/soft/render/vertex.h"
@@ -32,6 +34,9 @@ ThreadPool& SharedPool() {
 // Below this many pixels in all bounding boxes a draw stays on the calling
 // thread: waking workers would cost more than it saves.
 constexpr uint64_t kPixelsWorthThreads = 4096;
+// Above it, a thread for each this many pixels, up to every thread: each
+// thread woken costs the draw a wake-up it waits for.
+constexpr uint64_t kPixelsPerThread = 16384;
 
 // Below this many vertices, or primitives, the vertex stage and the set-up
 // stay on the calling thread; above it they run in chunks of at least
@@ -111,6 +116,78 @@ void Renderer::DeriveDirtyStages(DeviceState& state) {
   state.ClearDirty();
 }
 
+// The front end: the vertex stage, then each vertex's planes outside (of
+// those the draw refuses) and its place on the screen. Vertex by vertex, so
+// in chunks on every thread when there are many.
+void Renderer::RunFrontEnd(const DrawInput& input, const VertexLayout& layout, const ClipSpace& space,
+                           uint32_t refused) {
+  Derived& d = *derived_;
+  const DWORD count = input.vertices.count;
+  const unsigned threads = count >= 2 * kFrontEndChunk ? ThreadCount() : 1u;
+  d.clipVertices.resize(count);
+  d.outside.resize(count);
+  d.screenVertices.resize(count);
+  // Direct3D 7 lights whatever D3DDP_DONOTLIGHT says.
+  const bool lightingAllowed = true;
+  const DWORD chunk = std::max<DWORD>(kFrontEndChunk, count / (4 * threads) + 1);
+  const std::size_t chunkCount = (count + chunk - 1) / chunk;
+  RunChunks(chunkCount, threads, [&](std::size_t c) {
+    const DWORD first = static_cast<DWORD>(c) * chunk, n = std::min(chunk, count - first);
+    VertexSource part = input.vertices;
+    part.data += static_cast<std::size_t>(first) * layout.stride;
+    part.count = n;
+    d.vertex.Run(part, layout, lightingAllowed, d.clipVertices.data() + first);
+    for (DWORD i = first; i < first + n; ++i) {
+      d.outside[i] = OutsidePlanes(d.clipVertices[i], space) & refused;
+      if ((d.outside[i] & planes::kPositiveW) == 0) d.screenVertices[i] = Project(d.clipVertices[i], space);
+    }
+  });
+}
+
+// Clip-then-set-up of the draw's primitives, in chunks on every thread when
+// there are many; each chunk keeps its primitives in order. The pixels the
+// bounding boxes cover, summed.
+uint64_t Renderer::AssembleAndSetUp(D3DPRIMITIVETYPE type, const AssemblyInput& assembly, DWORD whole,
+                                    std::size_t& chunkCount) {
+  Derived& d = *derived_;
+  const unsigned threads = whole >= 2 * kFrontEndChunk ? ThreadCount() : 1u;
+  const DWORD chunk = std::max<DWORD>(kFrontEndChunk, whole / (4 * threads) + 1);
+  chunkCount = std::max<std::size_t>(1, (whole + chunk - 1) / chunk);
+  if (d.chunks.size() < chunkCount) d.chunks.resize(chunkCount);
+  for (std::size_t c = 0; c < chunkCount; ++c) d.chunks[c].clear();
+  d.areas.assign(chunkCount, 0);
+  RunChunks(chunkCount, threads, [&](std::size_t c) {
+    const DWORD first = static_cast<DWORD>(c) * chunk;
+    std::vector<Primitive>& primitives = d.chunks[c];
+    AssemblePrimitives(type, assembly, first, std::min(whole, first + chunk), primitives);
+    uint64_t area = 0;
+    for (const Primitive& p : primitives)
+      area += static_cast<uint64_t>(p.maxX - p.minX + 1) * static_cast<uint64_t>(p.maxY - p.minY + 1);
+    d.areas[c] = area;
+  });
+  uint64_t area = 0;
+  for (std::size_t c = 0; c < chunkCount; ++c) area += d.areas[c];
+  return area;
+}
+
+namespace {
+
+// Pixels a draw may write: the viewport within the target and the depth buffer.
+Scissor DrawScissor(const D3DVIEWPORT7& viewport, const PixelView& target, const PixelView& depth) {
+  Scissor scissor;
+  scissor.left = static_cast<int>(std::min<DWORD>(viewport.dwX, target.width));
+  scissor.top = static_cast<int>(std::min<DWORD>(viewport.dwY, target.height));
+  scissor.right = static_cast<int>(std::min<uint64_t>(uint64_t{viewport.dwX} + viewport.dwWidth, target.width));
+  scissor.bottom = static_cast<int>(std::min<uint64_t>(uint64_t{viewport.dwY} + viewport.dwHeight, target.height));
+  if (depth.memory != nullptr) {
+    scissor.right = std::min(scissor.right, static_cast<int>(depth.width));
+    scissor.bottom = std::min(scissor.bottom, static_cast<int>(depth.height));
+  }
+  return scissor;
+}
+
+}  // namespace
+
 void Renderer::Draw(DeviceState& state, const DrawInput& input) {
   DeriveDirtyStages(state);
   if (!RasterizationEnabled()) return;
@@ -118,164 +195,42 @@ void Renderer::Draw(DeviceState& state, const DrawInput& input) {
   const VertexLayout layout = DescribeVertices(input.vertices.fvf, input.vertices.stride);
   if (layout.stride == 0) return;
   Derived& d = *derived_;
-  const DWORD count = input.vertices.count;
 
-  // The vertex stage, then each vertex's planes outside and its place on
-  // the screen: vertex by vertex, so in chunks on every thread when there
-  // are many.
-  const unsigned frontThreads = count >= 2 * kFrontEndChunk ? ThreadCount() : 1u;
-  d.clipVertices.resize(count);
-  d.outside.resize(count);
-  d.screenVertices.resize(count);
-  const ClipSpace space = MakeClipSpace(d.viewport, layout.pretransformed);
-  const bool clipping = d.clipping && (input.flags & D3DDP_DONOTCLIP) == 0;
+  AssemblyInput assembly;
+  assembly.setup = &d.setup;
+  assembly.space = MakeClipSpace(d.viewport, layout.pretransformed);
+  assembly.clipping = d.clipping && (input.flags & D3DDP_DONOTCLIP) == 0;
   // Without clipping, only what the rasterizer cannot take is refused.
   const uint32_t refused =
-      clipping ? planes::kAll : (planes::kGuardLeft | planes::kGuardRight | planes::kGuardBottom |
-                                 planes::kGuardTop | planes::kPositiveW);
-  // Direct3D 7 lights whatever D3DDP_DONOTLIGHT says.
-  const bool lightingAllowed = true;
-  {
-    const DWORD chunk = std::max<DWORD>(kFrontEndChunk, count / (4 * frontThreads) + 1);
-    const std::size_t chunkCount = (count + chunk - 1) / chunk;
-    RunChunks(chunkCount, frontThreads, [&](std::size_t c) {
-      const DWORD first = static_cast<DWORD>(c) * chunk, n = std::min(chunk, count - first);
-      VertexSource part = input.vertices;
-      part.data += static_cast<std::size_t>(first) * layout.stride;
-      part.count = n;
-      d.vertex.Run(part, layout, lightingAllowed, d.clipVertices.data() + first);
-      for (DWORD i = first; i < first + n; ++i) {
-        d.outside[i] = OutsidePlanes(d.clipVertices[i], space) & refused;
-        if ((d.outside[i] & planes::kPositiveW) == 0) d.screenVertices[i] = Project(d.clipVertices[i], space);
-      }
-    });
-  }
+      assembly.clipping ? planes::kAll : (planes::kGuardLeft | planes::kGuardRight | planes::kGuardBottom |
+                                          planes::kGuardTop | planes::kPositiveW);
+  RunFrontEnd(input, layout, assembly.space, refused);
 
-  Scissor scissor;
-  scissor.left = static_cast<int>(std::min<DWORD>(d.viewport.dwX, input.target.width));
-  scissor.top = static_cast<int>(std::min<DWORD>(d.viewport.dwY, input.target.height));
-  scissor.right = static_cast<int>(std::min<uint64_t>(uint64_t{d.viewport.dwX} + d.viewport.dwWidth, input.target.width));
-  scissor.bottom =
-      static_cast<int>(std::min<uint64_t>(uint64_t{d.viewport.dwY} + d.viewport.dwHeight, input.target.height));
-  PixelView depthView = input.depth;
-  if (depthView.memory != nullptr) {
-    scissor.right = std::min(scissor.right, static_cast<int>(depthView.width));
-    scissor.bottom = std::min(scissor.bottom, static_cast<int>(depthView.height));
-  }
-
-  auto index = [&](DWORD i) -> DWORD { return input.indices != nullptr ? input.indices[i] : i; };
-  const DWORD elements = input.indices != nullptr ? input.indexCount : count;
-  auto valid = [&](DWORD vertex) { return vertex < count; };
-
-  auto triangle = [&](DWORD a, DWORD b, DWORD c, DWORD provoking, std::vector<Primitive>& primitives) {
-    if (!valid(a) || !valid(b) || !valid(c)) return;
-    const uint32_t oa = d.outside[a], ob = d.outside[b], oc = d.outside[c];
-    if ((oa & ob & oc) != 0) return;
-    const ScreenVertex& flat = d.screenVertices[provoking];
-    if ((oa | ob | oc) == 0) {
-      SetupTriangle(d.setup, scissor, d.screenVertices[a], d.screenVertices[b], d.screenVertices[c], flat, primitives);
-      return;
-    }
-    if (!clipping) return;
-    ClipVertex polygon[3] = {d.clipVertices[a], d.clipVertices[b], d.clipVertices[c]};
-    ClipVertex clipped[kMaxClippedVertices];
-    const int n = ClipPolygon(polygon, 3, oa | ob | oc, space, clipped);
-    // The provoking vertex may have been cut away: flat colours come from the original.
-    ScreenVertex flatColors{};
-    for (int i = 0; i < kVaryingCount; ++i) flatColors.v[i] = d.clipVertices[provoking].v[i];
-    ScreenVertex projected[kMaxClippedVertices];
-    for (int i = 0; i < n; ++i) projected[i] = Project(clipped[i], space);
-    for (int i = 1; i + 1 < n; ++i)
-      SetupTriangle(d.setup, scissor, projected[0], projected[i], projected[i + 1], flatColors, primitives);
-  };
-  auto line = [&](DWORD a, DWORD b, std::vector<Primitive>& primitives) {
-    if (!valid(a) || !valid(b)) return;
-    const uint32_t oa = d.outside[a], ob = d.outside[b];
-    if ((oa & ob) != 0) return;
-    const ScreenVertex& flat = d.screenVertices[a];
-    if ((oa | ob) == 0) {
-      SetupLine(d.setup, scissor, d.screenVertices[a], d.screenVertices[b], flat, d.setup.lastPixel, primitives);
-      return;
-    }
-    if (!clipping) return;
-    ClipVertex ca = d.clipVertices[a], cb = d.clipVertices[b];
-    if (!ClipLine(ca, cb, oa | ob, space)) return;
-    ScreenVertex flatColors{};
-    for (int i = 0; i < kVaryingCount; ++i) flatColors.v[i] = d.clipVertices[a].v[i];
-    SetupLine(d.setup, scissor, Project(ca, space), Project(cb, space), flatColors, d.setup.lastPixel, primitives);
-  };
-
-  // The primitives of the call, k of them, each set up on its own: primitive
-  // i of a type names its vertices.
-  DWORD whole = 0;
-  switch (input.type) {
-    case D3DPT_POINTLIST: whole = elements; break;
-    case D3DPT_LINELIST: whole = elements / 2; break;
-    case D3DPT_LINESTRIP: whole = elements >= 2 ? elements - 1 : 0; break;
-    case D3DPT_TRIANGLELIST: whole = elements / 3; break;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: whole = elements >= 3 ? elements - 2 : 0; break;
-    default: break;
-  }
-  auto assemble = [&](DWORD first, DWORD last, std::vector<Primitive>& primitives) {
-    switch (input.type) {
-      case D3DPT_POINTLIST:
-        for (DWORD i = first; i < last; ++i) {
-          const DWORD v = index(i);
-          if (valid(v) && d.outside[v] == 0) SetupPoint(d.setup, scissor, d.screenVertices[v], primitives);
-        }
-        break;
-      case D3DPT_LINELIST:
-        for (DWORD i = first; i < last; ++i) line(index(2 * i), index(2 * i + 1), primitives);
-        break;
-      case D3DPT_LINESTRIP:
-        for (DWORD i = first; i < last; ++i) line(index(i), index(i + 1), primitives);
-        break;
-      case D3DPT_TRIANGLELIST:
-        for (DWORD i = first; i < last; ++i)
-          triangle(index(3 * i), index(3 * i + 1), index(3 * i + 2), index(3 * i), primitives);
-        break;
-      case D3DPT_TRIANGLESTRIP:
-        // Odd triangles swap their first two vertices to keep the winding;
-        // the flat colour stays with the oldest vertex.
-        for (DWORD i = first; i < last; ++i) {
-          if (i % 2 == 0)
-            triangle(index(i), index(i + 1), index(i + 2), index(i), primitives);
-          else
-            triangle(index(i + 1), index(i), index(i + 2), index(i), primitives);
-        }
-        break;
-      case D3DPT_TRIANGLEFAN:
-        for (DWORD i = first; i < last; ++i) triangle(index(0), index(i + 1), index(i + 2), index(i + 1), primitives);
-        break;
-      default: break;
-    }
-  };
-  const unsigned setupThreads = whole >= 2 * kFrontEndChunk ? ThreadCount() : 1u;
-  const DWORD chunk = std::max<DWORD>(kFrontEndChunk, whole / (4 * setupThreads) + 1);
-  const std::size_t chunkCount = std::max<std::size_t>(1, (whole + chunk - 1) / chunk);
-  if (d.chunks.size() < chunkCount) d.chunks.resize(chunkCount);
-  for (std::size_t c = 0; c < chunkCount; ++c) d.chunks[c].clear();
-  std::vector<uint64_t>& areas = d.areas;
-  areas.assign(chunkCount, 0);
-  RunChunks(chunkCount, setupThreads, [&](std::size_t c) {
-    const DWORD first = static_cast<DWORD>(c) * chunk;
-    std::vector<Primitive>& primitives = d.chunks[c];
-    assemble(first, std::min(whole, first + chunk), primitives);
-    uint64_t area = 0;
-    for (const Primitive& p : primitives)
-      area += static_cast<uint64_t>(p.maxX - p.minX + 1) * static_cast<uint64_t>(p.maxY - p.minY + 1);
-    areas[c] = area;
-  });
-  uint64_t primitiveCount = 0, area = 0;
-  for (std::size_t c = 0; c < chunkCount; ++c) {
-    primitiveCount += d.chunks[c].size();
-    area += areas[c];
-  }
+  assembly.scissor = DrawScissor(d.viewport, input.target, input.depth);
+  assembly.vertices =
+      FrontEndVertices{d.clipVertices.data(), d.outside.data(), d.screenVertices.data(), input.vertices.count};
+  assembly.indices = input.indices;
+  const DWORD elements = input.indices != nullptr ? input.indexCount : input.vertices.count;
+  std::size_t chunkCount = 0;
+  const uint64_t area = AssembleAndSetUp(input.type, assembly, WholePrimitives(input.type, elements), chunkCount);
+  uint64_t primitiveCount = 0;
+  for (std::size_t c = 0; c < chunkCount; ++c) primitiveCount += d.chunks[c].size();
   statistics_.primitives += primitiveCount;
   if (primitiveCount == 0) return;
 
   PixelPipeline pipeline;
+  if (!BindPixelPipeline(input, pipeline)) return;
+  const unsigned threads =
+      area < kPixelsWorthThreads ? 1u
+                                 : static_cast<unsigned>(std::min<uint64_t>(ThreadCount(), area / kPixelsPerThread + 1));
+  statistics_.pixels +=
+      d.rasterizer.Run(d.chunks.data(), chunkCount, pipeline, assembly.scissor, threads, SharedPool());
+}
+
+// The pixel stages' derived state and the draw's texture and buffers; false
+// for a target no 3D draw writes (palette-indexed).
+bool Renderer::BindPixelPipeline(const DrawInput& input, PixelPipeline& pipeline) {
+  Derived& d = *derived_;
   pipeline.texture = &d.texture;
   pipeline.boundTexture = BindTexture(d.texture, input.textures[0]);
   pipeline.combine = &d.combine;
@@ -286,12 +241,9 @@ void Renderer::Draw(DeviceState& state, const DrawInput& input) {
   pipeline.target = &d.target;
   pipeline.targetFormat = DescribeColorFormat(input.target.format);
   pipeline.targetView = input.target;
-  pipeline.depthView = depthView;
-  if (depthView.memory != nullptr) pipeline.depthFormat = DescribeDepthFormat(depthView.format);
-  if (pipeline.targetFormat.paletteIndexed) return;  // no 3D target is palette-indexed
-
-  const unsigned threads = area < kPixelsWorthThreads ? 1u : ThreadCount();
-  statistics_.pixels += d.rasterizer.Run(d.chunks.data(), chunkCount, pipeline, scissor, threads, SharedPool());
+  pipeline.depthView = input.depth;
+  if (input.depth.memory != nullptr) pipeline.depthFormat = DescribeDepthFormat(input.depth.format);
+  return !pipeline.targetFormat.paletteIndexed;
 }
 
 void Renderer::ReserveVertices(DWORD count) {

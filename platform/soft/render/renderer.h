@@ -81,6 +81,11 @@ struct DrawStatistics {
   uint64_t pixels = 0;      // pixels shaded (before the depth and alpha tests)
 };
 
+struct VertexLayout;
+struct ClipSpace;
+struct AssemblyInput;
+struct PixelPipeline;
+
 class Renderer {
  public:
   Renderer();
@@ -123,6 +128,11 @@ class Renderer {
  private:
   struct Derived;
   void DeriveDirtyStages(DeviceState& state);
+  void RunFrontEnd(const DrawInput& input, const VertexLayout& layout, const ClipSpace& space,
+                   uint32_t refused);
+  uint64_t AssembleAndSetUp(D3DPRIMITIVETYPE type, const AssemblyInput& assembly, DWORD whole,
+                            std::size_t& chunkCount);
+  bool BindPixelPipeline(const DrawInput& input, PixelPipeline& pipeline);
 
   std::unique_ptr<Derived> derived_;
   const DeviceState* derivedFrom_ = nullptr;  // a new state derives every stage

@@ -546,11 +546,23 @@ inline void BlendLevels(const float* SOFT_RESTRICT next, const float* SOFT_RESTR
   }
 }
 
-// A fixed layout without colour key or border: each lane's texels are
-// gathered raw, then decoded and filtered lane by lane.
+// With a colour key that discards: a lane whose nearest texel of its
+// footprint (of the first level it samples) matches the key is discarded,
+// as Sampler::Point and Sampler::Linear decide it; the texels filter as
+// without a key.
+void DiscardKeyedLanes(const Footprint& f, const BoundTexture& t, Span& span) {
+  for (int i = 0; i < span.count; ++i) {
+    const int nearest = (f.fy[i] >= 0.5f ? 2 : 0) + (f.fx[i] >= 0.5f ? 1 : 0);
+    const uint32_t bits = f.raw[nearest][i] & t.keyMask;
+    if (bits >= t.keyLow && bits <= t.keyHigh) span.live[i] = 0;
+  }
+}
+
+// A fixed layout without border and without a colour key that blends: each
+// lane's texels are gathered raw, then decoded and filtered lane by lane.
 template <class Decoder, Addressing kAddressing>
 void SampleLanes(const Sampler<Decoder, kAddressing>& sampler, const Chooser& choose, const float* lambda,
-                 Span& span) {
+                 const BoundTexture& t, Span& span) {
   const int n = span.count, lanes = Lanes(n);
   Footprint f;
   // Most spans sample one level with one filter throughout.
@@ -567,6 +579,7 @@ void SampleLanes(const Sampler<Decoder, kAddressing>& sampler, const Chooser& ch
     if (differs == 0) {
       sampler.GatherLanes(sharedLinear != 0, sharedLevel, span.u, span.v, f, lanes);
       Resolve<Decoder>(f, span.texel, lanes);
+      if (t.keyed) DiscardKeyedLanes(f, t, span);
       return;
     }
   }
@@ -589,6 +602,7 @@ void SampleLanes(const Sampler<Decoder, kAddressing>& sampler, const Chooser& ch
     blends = blends || c.blend > 0;
   }
   Resolve<Decoder>(f, span.texel, lanes);
+  if (t.keyed) DiscardKeyedLanes(f, t, span);
   if (!blends) return;
   for (int i = 0; i < lanes; ++i) {
     if (blend[i] > 0) {
@@ -612,8 +626,8 @@ void SampleWith(const TextureState& s, const BoundTexture& t, Span& span) {
     LevelOfDetail(span, static_cast<float>(t.view->levels[0].width), static_cast<float>(t.view->levels[0].height),
                   s.lodBias, lambda);
   if constexpr (Decoder::kLanes) {
-    if (!t.keyed && s.addressU != D3DTADDRESS_BORDER && s.addressV != D3DTADDRESS_BORDER) {
-      SampleLanes(sampler, choose, lambda, span);
+    if ((!t.keyed || t.killOnKey) && s.addressU != D3DTADDRESS_BORDER && s.addressV != D3DTADDRESS_BORDER) {
+      SampleLanes(sampler, choose, lambda, t, span);
       return;
     }
   }
