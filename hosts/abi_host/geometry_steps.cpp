@@ -130,6 +130,15 @@ uint32 bytes_equal(const void* a, const void* b, uint32 size) {
   return equal;
 }
 
+// One check that the locked vertices hold the bytes, with how many do.
+void check_bytes(Report& report, const char* what, const void* vertices, const void* expected, uint32 size,
+                 const char* file = __builtin_FILE(), uint32 line = __builtin_LINE()) {
+  const uint32 equal = bytes_equal(vertices, expected, size);
+  report.check(equal == size,
+               Line().text(what).text(": ").unsigned_number(equal).text(" of ").unsigned_number(size).text(" bytes"),
+               file, line);
+}
+
 uint32 zero_bytes(const void* data, uint32 size) {
   const byte* bytes = static_cast<const byte*>(data);
   uint32 zeros = 0;
@@ -293,13 +302,7 @@ bool vertex_buffers(Session& session) {
                device->GetVertexBufferDesc(filled), withData);
     const void* vertices = lock_and_describe(report, device, filled, withData);
     if (vertices != nullptr) {
-      const uint32 equal = bytes_equal(vertices, data, sizeof data);
-      report.check(equal == sizeof data, Line()
-                                             .text("the locked buffer holds the data it was made with: ")
-                                             .unsigned_number(equal)
-                                             .text(" of ")
-                                             .unsigned_number(sizeof data)
-                                             .text(" bytes"));
+      check_bytes(report, "the locked buffer holds the data it was made with", vertices, data, sizeof data);
     }
     unlock_and_describe(report, device, filled, withData);
     destroy_buffer(report, device, filled, "with data");
@@ -330,13 +333,7 @@ bool vertex_buffers(Session& session) {
   unlock_and_describe(report, device, buffer, empty);
   vertices = lock_and_describe(report, device, buffer, empty);
   if (vertices != nullptr) {
-    const uint32 equal = bytes_equal(vertices, written, sizeof written);
-    report.check(equal == sizeof written, Line()
-                                              .text("locked again it holds what was written: ")
-                                              .unsigned_number(equal)
-                                              .text(" of ")
-                                              .unsigned_number(sizeof written)
-                                              .text(" bytes"));
+    check_bytes(report, "locked again it holds what was written", vertices, written, sizeof written);
   }
   unlock_and_describe(report, device, buffer, empty);
 
@@ -358,13 +355,7 @@ bool vertex_buffers(Session& session) {
   // ordinary lock hands it out.
   vertices = lock_and_describe(report, device, buffer, empty);
   if (vertices != nullptr) {
-    const uint32 equal = bytes_equal(vertices, rewritten, sizeof rewritten);
-    report.check(equal == sizeof rewritten, Line()
-                                                .text("locked again it holds what the write-only lock wrote: ")
-                                                .unsigned_number(equal)
-                                                .text(" of ")
-                                                .unsigned_number(sizeof rewritten)
-                                                .text(" bytes"));
+    check_bytes(report, "locked again it holds what the write-only lock wrote", vertices, rewritten, sizeof rewritten);
   }
   unlock_and_describe(report, device, buffer, empty);
   destroy_buffer(report, device, buffer, "empty");

@@ -411,22 +411,21 @@ struct SeenCase {
 bool nothing_to_set(CGFXDevice*) { return true; }
 
 constexpr ScreenPoint kClockwise[3] = {{40, 40}, {200, 40}, {40, 200}};
-constexpr DrawnTriangle kWhite{
-    "white triangle", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}};
+// A triangle over kClockwise with its corners' colours, or one colour.
+constexpr DrawnTriangle clockwise(const char* name, uint32 first, uint32 second, uint32 third) {
+  return DrawnTriangle{name, {kClockwise[0], kClockwise[1], kClockwise[2]}, {first, second, third}};
+}
+constexpr DrawnTriangle clockwise(const char* name, uint32 colour) { return clockwise(name, colour, colour, colour); }
+
+constexpr DrawnTriangle kWhite = clockwise("white triangle", 0xFFFFFFFF);
 constexpr DrawnTriangle kCounterClockwise{
     "counter-clockwise triangle", {kClockwise[0], kClockwise[2], kClockwise[1]}, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}};
-constexpr DrawnTriangle kDim{
-    "dim triangle", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0xFF402010, 0xFF402010, 0xFF402010}};
-constexpr DrawnTriangle kDoubled{
-    "the dim colour doubled", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0xFF804020, 0xFF804020, 0xFF804020}};
-constexpr DrawnTriangle kAlpha40{
-    "alpha 0x40", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0x40FFFFFF, 0x40FFFFFF, 0x40FFFFFF}};
-constexpr DrawnTriangle kAlphaC0{
-    "alpha 0xC0", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0xC0FFFFFF, 0xC0FFFFFF, 0xC0FFFFFF}};
-constexpr DrawnTriangle kCorners{
-    "red, green and blue corners", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF}};
-constexpr DrawnTriangle kFirstCorner{
-    "the first corner's red", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0xFFFF0000, 0xFFFF0000, 0xFFFF0000}};
+constexpr DrawnTriangle kDim = clockwise("dim triangle", 0xFF402010);
+constexpr DrawnTriangle kDoubled = clockwise("the dim colour doubled", 0xFF804020);
+constexpr DrawnTriangle kAlpha40 = clockwise("alpha 0x40", 0x40FFFFFF);
+constexpr DrawnTriangle kAlphaC0 = clockwise("alpha 0xC0", 0xC0FFFFFF);
+constexpr DrawnTriangle kCorners = clockwise("red, green and blue corners", 0xFFFF0000, 0xFF00FF00, 0xFF0000FF);
+constexpr DrawnTriangle kFirstCorner = clockwise("the first corner's red", 0xFFFF0000);
 
 const SeenCase kSeenCases[] = {
     {"cull mode 0 culls a clockwise triangle", [](CGFXDevice* d) { return d->SetCullMode(0); },
