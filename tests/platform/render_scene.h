@@ -105,7 +105,7 @@ inline std::vector<TlVertex> Rectangle(float x0, float y0, float x1, float y1, D
 class RenderTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    soft::render::SetThreadCount(0);
+    soft::SetRenderThreads(0);
     soft::render::SetRasterizationEnabled(true);
   }
 

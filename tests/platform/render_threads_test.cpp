@@ -53,9 +53,9 @@ TEST_F(RenderThreadsTest, OneThreadAndEveryThreadDrawTheSamePixels) {
   Canvas one(256, 192, Rgb565(), &depth), all(256, 192, Rgb565(), &depth);
   one.ClearDepth(1);
   all.ClearDepth(1);
-  soft::render::SetThreadCount(1);
+  soft::SetRenderThreads(1);
   DrawScene(one);
-  soft::render::SetThreadCount(0);
+  soft::SetRenderThreads(0);
   DrawScene(all);
   EXPECT_EQ(one.color.memory, all.color.memory);
   EXPECT_EQ(one.depth.memory, all.depth.memory);
@@ -137,10 +137,10 @@ TEST_F(RenderThreadsTest, DrawsSetUpInChunksOnEveryThreadGiveTheSamePixels) {
   Canvas one(320, 240, Xrgb8888(), &depth), all(320, 240, Xrgb8888(), &depth);
   one.ClearDepth(1);
   all.ClearDepth(1);
-  soft::render::SetThreadCount(1);
+  soft::SetRenderThreads(1);
   renderer_.ResetStatistics();
   const soft::render::DrawStatistics alone = draw(one);
-  soft::render::SetThreadCount(0);
+  soft::SetRenderThreads(0);
   renderer_.ResetStatistics();
   const soft::render::DrawStatistics shared = draw(all);
   EXPECT_EQ(one.color.memory, all.color.memory);
@@ -174,10 +174,10 @@ TEST_F(RenderThreadsTest, DrawsSetUpInChunksOnEveryThreadGiveTheSamePixels) {
     state.SetTransform(D3DTRANSFORMSTATE_PROJECTION, projection);
     return state;
   };
-  soft::render::SetThreadCount(0);
+  soft::SetRenderThreads(0);
   soft::DeviceState wholeState = prepare(whole);
   Draw(wholeState, whole, D3DPT_TRIANGLELIST, vertices, kFvf, {}, &texture);
-  soft::render::SetThreadCount(1);
+  soft::SetRenderThreads(1);
   soft::DeviceState piecesState = prepare(pieces);
   for (std::size_t first = 0; first < vertices.size(); first += 3 * 300) {
     const std::size_t last = std::min(vertices.size(), first + 3 * 300);

@@ -24,7 +24,13 @@ namespace soft::render {
 namespace {
 
 std::atomic<bool> rasterizationEnabled{true};
-std::atomic<unsigned> threadCount{0};
+std::atomic<unsigned> threadCount{0};  // soft::SetRenderThreads; 0 is one per core
+
+unsigned ThreadCount() {
+  const unsigned count = threadCount;
+  if (count != 0) return count;
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 ThreadPool& SharedPool() {
   static ThreadPool pool;
@@ -321,20 +327,13 @@ Renderer& SharedRenderer() {
 void SetRasterizationEnabled(bool enabled) { rasterizationEnabled = enabled; }
 bool RasterizationEnabled() { return rasterizationEnabled; }
 
-void SetThreadCount(unsigned count) { threadCount = count; }
-unsigned ThreadCount() {
-  const unsigned count = threadCount;
-  if (count != 0) return count;
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 }  // namespace soft::render
 
 namespace soft {
 
 void SetRasterization(bool enabled) { render::SetRasterizationEnabled(enabled); }
 bool RasterizationEnabled() { return render::RasterizationEnabled(); }
-void SetRenderThreads(unsigned count) { render::SetThreadCount(count); }
+void SetRenderThreads(unsigned count) { render::threadCount = count; }
 unsigned RenderThreads() { return render::ThreadCount(); }
 
 }  // namespace soft

@@ -146,9 +146,4 @@ Renderer& SharedRenderer();
 void SetRasterizationEnabled(bool enabled);
 bool RasterizationEnabled();
 
-// Worker threads of the rasterizer; 0 means one per core (the start).
-// The pixels do not depend on it.
-void SetThreadCount(unsigned count);
-unsigned ThreadCount();
-
 }  // namespace soft::render
