@@ -95,7 +95,6 @@ class DeviceState {
   // ---- Dirty stages -----------------------------------------------------
   // Every stage starts dirty, so the first draw derives everything.
   StageSet dirtyStages() const { return dirty_; }
-  bool IsDirty(StageSet which) const { return (dirty_ & which) != 0; }
   void MarkDirty(StageSet which) { dirty_ |= which; }
   void ClearDirty(StageSet which = stages::kAll) { dirty_ &= ~which; }
 
