@@ -1,5 +1,6 @@
 // The same scene drawn with one thread and with every thread gives the
-// same pixels; with rasterization off nothing is drawn.
+// same pixels; with rasterization off nothing is drawn; the statistics
+// count what was drawn.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -199,6 +200,32 @@ TEST_F(RenderThreadsTest, WithRasterizationOffDrawsLeaveThePixels) {
   soft::render::SetRasterizationEnabled(true);
   DrawTl(state, canvas, D3DPT_TRIANGLELIST, Rectangle(0, 0, 64, 64));
   EXPECT_EQ(canvas.Argb(10, 10), 0xFFFFFFFFu);
+}
+
+// The statistics count the primitives and pixels a draw wrote: none on a
+// palette-indexed target, which no 3D draw writes.
+TEST_F(RenderThreadsTest, StatisticsCountOnlyWhatIsDrawn) {
+  DDPIXELFORMAT palette8{};
+  palette8.dwSize = sizeof(palette8);
+  palette8.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
+  palette8.dwRGBBitCount = 8;
+  const struct {
+    const char* name;
+    DDPIXELFORMAT format;
+    uint64_t primitives, pixels;
+  } cases[] = {
+      {"X8R8G8B8", Xrgb8888(), 2, 64 * 64},
+      {"palette-indexed", palette8, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(64, 64, c.format);
+    soft::DeviceState state = StateFor(canvas);
+    renderer_.ResetStatistics();
+    DrawTl(state, canvas, D3DPT_TRIANGLELIST, Rectangle(0, 0, 64, 64));
+    EXPECT_EQ(renderer_.statistics().primitives, c.primitives);
+    EXPECT_EQ(renderer_.statistics().pixels, c.pixels);
+  }
 }
 
 }  // namespace

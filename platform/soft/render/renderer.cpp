@@ -221,11 +221,11 @@ void Renderer::Draw(DeviceState& state, const DrawInput& input) {
   const uint64_t area = AssembleAndSetUp(input.type, assembly, WholePrimitives(input.type, elements), chunkCount);
   uint64_t primitiveCount = 0;
   for (std::size_t c = 0; c < chunkCount; ++c) primitiveCount += d.chunks[c].size();
-  statistics_.primitives += primitiveCount;
   if (primitiveCount == 0) return;
 
   PixelPipeline pipeline;
   if (!BindPixelPipeline(input, pipeline)) return;
+  statistics_.primitives += primitiveCount;
   const unsigned threads =
       area < kPixelsWorthThreads ? 1u
                                  : static_cast<unsigned>(std::min<uint64_t>(ThreadCount(), area / kPixelsPerThread + 1));

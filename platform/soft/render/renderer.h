@@ -77,7 +77,7 @@ struct VertexDestination {
 };
 
 struct DrawStatistics {
-  uint64_t primitives = 0;  // primitives that reached the rasterizer
+  uint64_t primitives = 0;  // primitives drawn (that reached the rasterizer)
   uint64_t pixels = 0;      // pixels shaded (before the depth and alpha tests)
 };
 
