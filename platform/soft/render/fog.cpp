@@ -4,7 +4,7 @@
 
 namespace soft::render {
 
-void DeriveFog(const DeviceState& state, FogState& f) {
+void DeriveFog(const DrawState& state, FogState& f) {
   f.enabled = state.renderState(D3DRENDERSTATE_FOGENABLE) != FALSE;
   f.tableMode = state.renderState(D3DRENDERSTATE_FOGTABLEMODE);
   f.table = f.tableMode != D3DFOG_NONE;

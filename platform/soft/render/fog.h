@@ -4,7 +4,7 @@
 // exponential).
 #pragma once
 
-#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/render/draw_state.h"
 #include "platform/soft/render/span.h"
 
 namespace soft::render {
@@ -21,7 +21,7 @@ struct FogState {
 };
 
 // Reads the fog states and the projection.
-void DeriveFog(const DeviceState& state, FogState& fog);
+void DeriveFog(const DrawState& state, FogState& fog);
 
 // The table fog factor of a distance, clamped to [0, 1].
 float TableFog(const FogState& fog, float distance);

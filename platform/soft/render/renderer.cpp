@@ -100,7 +100,7 @@ struct Renderer::Derived {
 Renderer::Renderer() : derived_(std::make_unique<Derived>()) {}
 Renderer::~Renderer() = default;
 
-void Renderer::DeriveDirtyStages(DeviceState& state) {
+void Renderer::DeriveDirtyStages(DrawState& state) {
   StageSet dirty = state.dirtyStages();
   if (derivedFrom_ != &state) dirty = stages::kAll;
   derivedFrom_ = &state;
@@ -194,7 +194,7 @@ Scissor DrawScissor(const D3DVIEWPORT7& viewport, const PixelView& target, const
 
 }  // namespace
 
-void Renderer::Draw(DeviceState& state, const DrawInput& input) {
+void Renderer::Draw(DrawState& state, const DrawInput& input) {
   DeriveDirtyStages(state);
   if (!RasterizationEnabled()) return;
   if (input.target.memory == nullptr || input.vertices.data == nullptr || input.vertices.count == 0) return;
@@ -256,7 +256,7 @@ void Renderer::ReserveVertices(DWORD count) {
   if (derived_->clipVertices.size() < count) derived_->clipVertices.resize(count);
 }
 
-void Renderer::ProcessVertices(DeviceState& state, DWORD operations, const VertexSource& source,
+void Renderer::ProcessVertices(DrawState& state, DWORD operations, const VertexSource& source,
                                const VertexDestination& destination, DWORD flags) {
   DeriveDirtyStages(state);
   const VertexLayout in = DescribeVertices(source.fvf, source.stride);

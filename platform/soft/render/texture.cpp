@@ -680,7 +680,7 @@ SampleFunction ChooseSampler(const TextureState& state, const TextureView& view,
 
 }  // namespace
 
-void DeriveTexture(const DeviceState& state, TextureState& t) {
+void DeriveTexture(const DrawState& state, TextureState& t) {
   t.magFilter = state.textureStageState(0, D3DTSS_MAGFILTER);
   t.minFilter = state.textureStageState(0, D3DTSS_MINFILTER);
   t.mipFilter = state.textureStageState(0, D3DTSS_MIPFILTER);

@@ -2,7 +2,7 @@
 // with its address modes, filters, mip selection and colour key.
 #pragma once
 
-#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/render/draw_state.h"
 #include "platform/soft/render/renderer.h"
 #include "platform/soft/render/span.h"
 #include "platform/soft/render/target.h"
@@ -21,7 +21,7 @@ struct TextureState {
   bool colorKeyBlend = false;  // D3DRENDERSTATE_COLORKEYBLENDENABLE
 };
 
-void DeriveTexture(const DeviceState& state, TextureState& texture);
+void DeriveTexture(const DrawState& state, TextureState& texture);
 
 struct BoundTexture;
 
