@@ -78,9 +78,9 @@ struct Renderer::Derived {
   VertexStage vertex;
   bool clipping = true;
   SetupState setup;
-  TextureState texture;
+  SamplerState texture;
   CombineState combine;
-  FogState fog;
+  PixelFogState fog;
   AlphaTestState alphaTest;
   BlendState blend;
   DepthStencilState depthStencil;
