@@ -35,6 +35,17 @@ TextureRecord* NewTextureRecord(CGFXD3DDevice* device) {
   return record;
 }
 
+// As NewTextureRecord, for a surface just made: when the heap refuses, the
+// surface is released before the exception goes on.
+TextureRecord* NewTextureRecordFor(CGFXD3DDevice* device, IDirectDrawSurface7* surface) {
+  try {
+    return NewTextureRecord(device);
+  } catch (...) {
+    surface->Release();
+    throw;
+  }
+}
+
 void FreeTextureRecord(TextureRecord* record) {
   record->tag = kDestroyedRecordTag;
   record->device = nullptr;
@@ -116,13 +127,7 @@ TextureRecord* CGFXD3DDevice::CreateTexture(const TextureDesc* desc, int32_t usa
   IDirectDrawSurface7* surface = nullptr;
   display.m_directDraw->CreateSurface(&surfaceDesc, &surface, nullptr);
   if (surface == nullptr) return nullptr;
-  TextureRecord* record = nullptr;
-  try {
-    record = NewTextureRecord(this);
-  } catch (...) {
-    surface->Release();
-    throw;
-  }
+  TextureRecord* record = NewTextureRecordFor(this, surface);
   record->surface = record->textureSurface = surface;
   record->desc = KeptDesc(*desc);
   return record;
@@ -138,13 +143,7 @@ TextureRecord* CGFXD3DDevice::CreateImageSurface(const TextureDesc* desc) {
     DDCOLORKEY key{desc->colorKey, desc->colorKey};
     surface->SetColorKey(DDCKEY_SRCBLT, &key);
   }
-  TextureRecord* record = nullptr;
-  try {
-    record = NewTextureRecord(this);
-  } catch (...) {
-    surface->Release();
-    throw;
-  }
+  TextureRecord* record = NewTextureRecordFor(this, surface);
   record->surface = surface;
   record->desc = KeptDesc(*desc);
   return record;

@@ -1,5 +1,6 @@
 #include "frame_pixels.h"
 
+#include "host_window.h"
 #include "texture_pixels.h"
 
 namespace {
@@ -200,4 +201,39 @@ uint32 largest_difference(const FrameCopy& a, const FrameCopy& b, const FrameReg
     }
   }
   return largest;
+}
+
+bool draw_triangle_list(CGFXDevice* device, uint32 vertexFormat, const void* vertices, uint32 count) {
+  constexpr uint32 kMostVertices = sizeof kListIndices / sizeof kListIndices[0];
+  if (count > kMostVertices) return false;
+  return device->DrawIndexedVertices(kTriangleList, vertexFormat, vertices, count, kListIndices, count, 0);
+}
+
+void world_point(const FrameCamera& camera, float screenX, float screenY, float distance, float (&out)[3]) {
+  const float halfWidth = camera.width / 2;
+  const float halfHeight = camera.height / 2;
+  const float scaleX = 2 * camera.zoom;
+  const float scaleY = 2 * camera.zoom * camera.width / camera.height;
+  const float right = (screenX - halfWidth) / halfWidth * distance / scaleX;
+  const float up = (halfHeight - screenY) / halfHeight * distance / scaleY;
+  out[0] = distance;
+  out[1] = -right;
+  out[2] = up;
+}
+
+LockedBackBuffer::LockedBackBuffer(Report& report, CGFXDevice* device, const char* file, uint32 line)
+    : device_(device), record_(device->GetBackBufferTexture()) {
+  locked_ = record_ != nullptr && device_->LockTexture(record_);
+  if (locked_) frame_ = device_->GetTextureDesc(record_);
+  report.check(locked_, Line().text("GetBackBufferTexture ").pointer(record_).text(" locked to read the frame"), file,
+               line);
+}
+
+LockedBackBuffer::~LockedBackBuffer() {
+  if (locked_) device_->UnlockTexture(record_);
+}
+
+void present_frame(Report& report, CGFXDevice* device, const char* file, uint32 line) {
+  report.check(device->Present(), Line().text("Present answers true"), file, line);
+  pump_messages();
 }

@@ -1,8 +1,10 @@
-// A frame the host drew, read back from the locked back buffer: the
-// triangles it drew, each with its corners' colours, and the clear colour
-// everywhere else.
+// Frames the host draws and reads back from the locked back buffer: the
+// camera its world points are placed for, the draws, the lock, and the
+// checks of what the frame shows (the triangles drawn, each with its
+// corners' colours, and the clear colour everywhere else).
 #pragma once
 
+#include "engine_device.h"
 #include "report.h"
 
 struct ScreenPoint {
@@ -70,3 +72,50 @@ struct FrameRegion {
 // region (the whole frame when region is null), over the part both frames
 // have: a window can come back from full screen with another size.
 uint32 largest_difference(const FrameCopy& a, const FrameCopy& b, const FrameRegion* region = nullptr);
+
+// Engine primitive type 0; the indices draw up to six vertices in order.
+inline constexpr int32 kTriangleList = 0;
+inline constexpr uint16 kListIndices[] = {0, 1, 2, 3, 4, 5};
+
+// DrawIndexedVertices of `count` vertices (at most six) as a triangle list
+// in their order; answers the device's answer, false for more vertices.
+bool draw_triangle_list(CGFXDevice* device, uint32 vertexFormat, const void* vertices, uint32 count);
+
+// The camera of the host's frames: SetCamera at the origin without rotation
+// (looking along the engine's x axis, y to the left, z up) at the zoom, over
+// a full viewport of the size.
+struct FrameCamera {
+  float width;
+  float height;
+  float zoom;
+};
+
+// The engine point at `distance` ahead that the camera shows at the screen
+// point: the library's projection (x scaled by 2 zoom, y by 2 zoom times
+// the aspect) solved for it.
+void world_point(const FrameCamera& camera, float screenX, float screenY, float distance, float (&out)[3]);
+
+// The back-buffer record locked for the length of a scope to read the frame
+// just drawn; the record and its lock are one check.
+class LockedBackBuffer {
+ public:
+  LockedBackBuffer(Report& report, CGFXDevice* device, const char* file = __builtin_FILE(),
+                   uint32 line = __builtin_LINE());
+  ~LockedBackBuffer();
+  LockedBackBuffer(const LockedBackBuffer&) = delete;
+  LockedBackBuffer& operator=(const LockedBackBuffer&) = delete;
+
+  bool locked() const { return locked_; }
+  // The locked frame; only while locked().
+  const TextureDesc& frame() const { return frame_; }
+
+ private:
+  CGFXDevice* device_;
+  TextureRecord* record_;
+  bool locked_;
+  TextureDesc frame_{};
+};
+
+// Present answers true; then the window's messages are handled.
+void present_frame(Report& report, CGFXDevice* device, const char* file = __builtin_FILE(),
+                   uint32 line = __builtin_LINE());

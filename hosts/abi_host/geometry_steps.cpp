@@ -2,6 +2,7 @@
 
 #include "frame_pixels.h"
 #include "raw_call.h"
+#include "result_by_value.h"
 
 namespace {
 
@@ -20,10 +21,8 @@ struct WorldVertex {
 };
 static_assert(sizeof(WorldVertex) == 16);
 
-constexpr int32 kTriangleList = 0;
 constexpr uint32 kNoSpecialUse = 0;
 constexpr uint32 kWriteOnlyUse = 1;
-constexpr uint16 kTriangleIndices[] = {0, 1, 2};
 constexpr int kDrawTestQuadSlot = 172;
 
 // The camera at the origin looks along the engine's x axis (y to the left,
@@ -33,6 +32,7 @@ constexpr float kZoom = 0.5f;
 constexpr float kSceneDistance = 10;
 constexpr float kNearPlane = 1;
 constexpr float kFarPlane = 400;
+constexpr FrameCamera kCamera{kSceneWidth, kSceneHeight, kZoom};
 
 // Flat-coloured triangles, clockwise on the screen (the library culls
 // counter-clockwise ones), clear of each other and of the test quad.
@@ -54,8 +54,6 @@ constexpr DrawnTriangle kTestQuadUpperLeft{
     "DrawTestQuad, upper-left half", {{0, 0}, {20, 0}, {0, 20}}, {0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00}};
 constexpr DrawnTriangle kTestQuadLowerRight{
     "DrawTestQuad, lower-right half", {{0, 20}, {20, 0}, {20, 20}}, {0xFF00FF00, 0xFFFF0000, 0xFF0000FF}};
-
-uint32 address_of(const void* p) { return static_cast<uint32>(reinterpret_cast<uintptr_t>(p)); }
 
 float absolute(float value) { return value < 0 ? -value : value; }
 
@@ -83,20 +81,14 @@ Projected expected_projection(const float (&point)[3], const ViewportDesc& viewp
                    depthScale * (1 - kNearPlane / forward), 1 / forward};
 }
 
-// The world point at kSceneDistance that the camera of the frame shows at
-// the screen point: the projection above solved for it.
-WorldVertex world_vertex(const DrawnTriangle& t, int corner) {
-  const float halfWidth = kSceneWidth / 2.0f;
-  const float halfHeight = kSceneHeight / 2.0f;
-  const float scaleX = 2 * kZoom;
-  const float scaleY = 2 * kZoom * kSceneWidth / kSceneHeight;
-  const float right = (t.corners[corner].x - halfWidth) / halfWidth * kSceneDistance / scaleX;
-  const float up = (halfHeight - t.corners[corner].y) / halfHeight * kSceneDistance / scaleY;
-  return WorldVertex{kSceneDistance, -right, up, t.colours[corner]};
-}
-
+// The triangle's corners as world points at kSceneDistance that the camera
+// of the frame shows where the triangle lies on the screen.
 void world_vertices(const DrawnTriangle& t, WorldVertex (&out)[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = world_vertex(t, i);
+  for (int i = 0; i < 3; ++i) {
+    float point[3];
+    world_point(kCamera, t.corners[i].x, t.corners[i].y, kSceneDistance, point);
+    out[i] = WorldVertex{point[0], point[1], point[2], t.colours[i]};
+  }
 }
 
 Line& describe(Line& line, const VertexBufferDesc& desc) {
@@ -125,26 +117,9 @@ void check_desc(Report& report, const char* what, const VertexBufferDesc& got, c
   report.check(same_desc(got, expected), text, file, line);
 }
 
-// The rule of results by value, as for GetTextureDesc: the callee gets the
-// result's address first and hands it back in EAX. Checked at the register
-// level, where a callee that breaks it cannot crash the host.
 bool vertex_buffer_desc_contract(Report& report, CGFXDevice* device, const VertexBufferRecord* record,
                                  const VertexBufferDesc& expected) {
-  VertexBufferDesc result;
-  __builtin_memset(&result, kFillPattern & 0xFF, sizeof result);
-  const uint32 arguments[] = {address_of(&result), address_of(record)};
-  RawCall call{virtual_slot(device, 75), device, arguments, 2, 0, 0};
-  raw_call(&call);
-  Line written;
-  return report.check(call.eax == address_of(&result) && call.bytesPopped == 8 && same_desc(result, expected),
-                      Line()
-                          .text("GetVertexBufferDesc fills the result space: EAX ")
-                          .hex(call.eax)
-                          .text(call.eax == address_of(&result) ? " (the result)" : " (not the result)")
-                          .text(", callee removed ")
-                          .unsigned_number(call.bytesPopped)
-                          .text(" bytes, ")
-                          .append(describe(written, result)));
+  return check_result_by_value(report, device, {75, "GetVertexBufferDesc", same_desc, describe}, record, expected);
 }
 
 uint32 bytes_equal(const void* a, const void* b, uint32 size) {
@@ -153,6 +128,15 @@ uint32 bytes_equal(const void* a, const void* b, uint32 size) {
   uint32 equal = 0;
   for (uint32 i = 0; i < size; ++i) equal += x[i] == y[i];
   return equal;
+}
+
+// One check that the locked vertices hold the bytes, with how many do.
+void check_bytes(Report& report, const char* what, const void* vertices, const void* expected, uint32 size,
+                 const char* file = __builtin_FILE(), uint32 line = __builtin_LINE()) {
+  const uint32 equal = bytes_equal(vertices, expected, size);
+  report.check(equal == size,
+               Line().text(what).text(": ").unsigned_number(equal).text(" of ").unsigned_number(size).text(" bytes"),
+               file, line);
 }
 
 uint32 zero_bytes(const void* data, uint32 size) {
@@ -318,13 +302,7 @@ bool vertex_buffers(Session& session) {
                device->GetVertexBufferDesc(filled), withData);
     const void* vertices = lock_and_describe(report, device, filled, withData);
     if (vertices != nullptr) {
-      const uint32 equal = bytes_equal(vertices, data, sizeof data);
-      report.check(equal == sizeof data, Line()
-                                             .text("the locked buffer holds the data it was made with: ")
-                                             .unsigned_number(equal)
-                                             .text(" of ")
-                                             .unsigned_number(sizeof data)
-                                             .text(" bytes"));
+      check_bytes(report, "the locked buffer holds the data it was made with", vertices, data, sizeof data);
     }
     unlock_and_describe(report, device, filled, withData);
     destroy_buffer(report, device, filled, "with data");
@@ -355,13 +333,7 @@ bool vertex_buffers(Session& session) {
   unlock_and_describe(report, device, buffer, empty);
   vertices = lock_and_describe(report, device, buffer, empty);
   if (vertices != nullptr) {
-    const uint32 equal = bytes_equal(vertices, written, sizeof written);
-    report.check(equal == sizeof written, Line()
-                                              .text("locked again it holds what was written: ")
-                                              .unsigned_number(equal)
-                                              .text(" of ")
-                                              .unsigned_number(sizeof written)
-                                              .text(" bytes"));
+    check_bytes(report, "locked again it holds what was written", vertices, written, sizeof written);
   }
   unlock_and_describe(report, device, buffer, empty);
 
@@ -383,13 +355,7 @@ bool vertex_buffers(Session& session) {
   // ordinary lock hands it out.
   vertices = lock_and_describe(report, device, buffer, empty);
   if (vertices != nullptr) {
-    const uint32 equal = bytes_equal(vertices, rewritten, sizeof rewritten);
-    report.check(equal == sizeof rewritten, Line()
-                                                .text("locked again it holds what the write-only lock wrote: ")
-                                                .unsigned_number(equal)
-                                                .text(" of ")
-                                                .unsigned_number(sizeof rewritten)
-                                                .text(" bytes"));
+    check_bytes(report, "locked again it holds what the write-only lock wrote", vertices, rewritten, sizeof rewritten);
   }
   unlock_and_describe(report, device, buffer, empty);
   destroy_buffer(report, device, buffer, "empty");
@@ -485,15 +451,14 @@ bool drawn_frame_read_back(Session& session) {
 
   report.check(device->BeginFrame(), Line().text("BeginFrame answers true"));
   report.check(device->ClearFrame(), Line().text("ClearFrame answers true"));
+  report.check(draw_triangle_list(device, kScreenVertexFormat, screenVertices, 3),
+               Line().text("DrawIndexedVertices(triangle list, 0x01A, 3 vertices, 3 indices) answers true"));
   report.check(
-      device->DrawIndexedVertices(kTriangleList, kScreenVertexFormat, screenVertices, 3, kTriangleIndices, 3, 0),
-      Line().text("DrawIndexedVertices(triangle list, 0x01A, 3 vertices, 3 indices) answers true"));
-  report.check(
-      device->DrawIndexedVertexBuffer(kTriangleList, screenBuffer, kTriangleIndices, 3, -1, -1, 0),
+      device->DrawIndexedVertexBuffer(kTriangleList, screenBuffer, kListIndices, 3, -1, -1, 0),
       Line().text("DrawIndexedVertexBuffer(triangle list, start -1, count -1: the whole buffer) answers true"));
-  report.check(device->DrawIndexedVertices(kTriangleList, kWorldVertexFormat, worldVertices, 3, kTriangleIndices, 3, 0),
+  report.check(draw_triangle_list(device, kWorldVertexFormat, worldVertices, 3),
                Line().text("DrawIndexedVertices(triangle list, 0x009, 3 vertices, 3 indices) answers true"));
-  report.check(device->DrawIndexedVertexBuffer(kTriangleList, worldBuffer, kTriangleIndices, 3, 0, 3, 0),
+  report.check(device->DrawIndexedVertexBuffer(kTriangleList, worldBuffer, kListIndices, 3, 0, 3, 0),
                Line().text("DrawIndexedVertexBuffer(triangle list, start 0, count 3) answers true"));
   report.check(device->EndFrame(), Line().text("EndFrame answers true"));
 
@@ -506,19 +471,13 @@ bool drawn_frame_read_back(Session& session) {
                                           .unsigned_number(quad.bytesPopped)
                                           .text(" bytes"));
 
-  TextureRecord* backBuffer = device->GetBackBufferTexture();
-  const bool locked = backBuffer != nullptr && device->LockTexture(backBuffer);
-  if (report.check(
-          locked,
-          Line().text("GetBackBufferTexture ").pointer(backBuffer).text(" and LockTexture to read the frame"))) {
-    const TextureDesc frame = device->GetTextureDesc(backBuffer);
+  {
+    const LockedBackBuffer backBuffer(report, device);
     const DrawnTriangle drawn[] = {kScreenFromMemory, kScreenFromBuffer,  kWorldFromMemory,
                                    kWorldFromBuffer,  kTestQuadUpperLeft, kTestQuadLowerRight};
-    check_drawn_frame(report, frame, drawn, sizeof drawn / sizeof drawn[0]);
-    device->UnlockTexture(backBuffer);
+    if (backBuffer.locked()) check_drawn_frame(report, backBuffer.frame(), drawn, sizeof drawn / sizeof drawn[0]);
   }
-  report.check(device->Present(), Line().text("Present answers true"));
-  pump_messages();
+  present_frame(report, device);
 
   destroy_buffer(report, device, screenBuffer, "pre-transformed");
   destroy_buffer(report, device, worldBuffer, "transformed");

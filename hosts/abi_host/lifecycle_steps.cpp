@@ -1,5 +1,6 @@
 #include "lifecycle_steps.h"
 
+#include "descriptions.h"
 #include "win32_imports.h"
 #include "x87_control.h"
 
@@ -14,24 +15,8 @@ constexpr int32 kBufferCount = 2;
 constexpr uint16 kProcessControlWord = 0x027F;
 constexpr uint16 kFrameControlWord = 0x007F;
 
-Line& describe(Line& line, uint32 width, uint32 height, uint32 bitsPerPixel) {
-  return line.unsigned_number(width).text("x").unsigned_number(height).text("x").unsigned_number(bitsPerPixel);
-}
-
-Line& describe(Line& line, const DisplayMode& mode) {
-  return describe(line, mode.width, mode.height, mode.bitsPerPixel);
-}
-
-Line& describe(Line& line, const DesktopMode& mode) {
-  return describe(line, mode.width, mode.height, mode.bitsPerPixel);
-}
-
 bool same_mode(const DesktopMode& a, const DesktopMode& b) {
   return a.width == b.width && a.height == b.height && a.bitsPerPixel == b.bitsPerPixel;
-}
-
-bool shows(const DesktopMode& display, const DisplayMode& mode) {
-  return display.width == mode.width && display.height == mode.height && display.bitsPerPixel == mode.bitsPerPixel;
 }
 
 // The first entry of the list that fits, or -1.
@@ -50,18 +35,6 @@ int32 choose_full_screen_mode(const DisplayModeList& list, const DesktopMode& de
   if (index < 0) index = find_mode(list, [&](const DisplayMode& mode) { return !shows(desktop, mode); });
   if (index < 0) index = find_mode(list, [&](const DisplayMode& mode) { return shows(desktop, mode); });
   return index;
-}
-
-Line& describe(Line& line, const RECT& rect) {
-  return line.text("(")
-      .number(rect.left)
-      .text(",")
-      .number(rect.top)
-      .text(")-(")
-      .number(rect.right)
-      .text(",")
-      .number(rect.bottom)
-      .text(")");
 }
 
 bool same_rect(const RECT& a, const RECT& b) {

@@ -17,6 +17,9 @@ struct RawCall {
 
 extern "C" void __cdecl raw_call(RawCall* call);
 
+// The address as the 32-bit argument word that carries it.
+inline uint32 address_of(const void* p) { return static_cast<uint32>(reinterpret_cast<uintptr_t>(p)); }
+
 // Address of the function in a slot of an object's virtual table.
 inline const void* virtual_slot(const void* object, int slot) {
   return (*static_cast<const void* const* const*>(object))[slot];

@@ -1,12 +1,12 @@
 #include "rebuild_state_steps.h"
 
+#include "descriptions.h"
 #include "frame_pixels.h"
 #include "texture_pixels.h"
 #include "win32_imports.h"
 
 namespace {
 
-constexpr int32 kTriangleList = 0;
 constexpr int32 kWorldTarget = 1;
 constexpr int32 kRebuildWidth = 640;
 constexpr int32 kRebuildHeight = 480;
@@ -76,28 +76,8 @@ struct Scene {
   uint32 height = 0;
 };
 
-const char* yes_no(bool value) { return value ? "true" : "false"; }
-
 ScreenTexturedVertex screen_vertex(float x, float y, float z, uint32 diffuse, float u = kWhiteU, float v = kWhiteV) {
   return ScreenTexturedVertex{x, y, z, 1, diffuse, u, v};
-}
-
-// The engine point that the camera at the origin (zoom 1, looking along x)
-// shows at the screen point, at the distance given.
-void world_point(const Scene& scene, float screenX, float screenY, float distance, float (&out)[3]) {
-  const float halfWidth = static_cast<float>(scene.width) / 2;
-  const float halfHeight = static_cast<float>(scene.height) / 2;
-  const float right = (screenX - halfWidth) / halfWidth * distance / (2 * kZoom);
-  const float up = (halfHeight - screenY) / halfHeight * distance / (2 * kZoom * halfWidth / halfHeight);
-  out[0] = distance;
-  out[1] = -right;
-  out[2] = up;
-}
-
-template <typename Vertex>
-bool draw(CGFXDevice* device, uint32 format, const Vertex* vertices, uint32 count) {
-  static constexpr uint16 kIndices[] = {0, 1, 2, 3, 4, 5};
-  return device->DrawIndexedVertices(kTriangleList, format, vertices, count, kIndices, count, 0);
 }
 
 void region_triangle(const FrameRegion& r, float z, uint32 diffuse, ScreenTexturedVertex (&out)[3]) {
@@ -113,9 +93,10 @@ void world_triangle(const Scene& scene, const FrameRegion& r, float distance, Ve
   const float corners[3][2] = {{static_cast<float>(r.left), static_cast<float>(r.top)},
                                {static_cast<float>(r.right), static_cast<float>(r.top)},
                                {static_cast<float>(r.left), static_cast<float>(r.bottom)}};
+  const FrameCamera camera{static_cast<float>(scene.width), static_cast<float>(scene.height), kZoom};
   for (int i = 0; i < 3; ++i) {
     float point[3];
-    world_point(scene, corners[i][0], corners[i][1], distance, point);
+    world_point(camera, corners[i][0], corners[i][1], distance, point);
     out[i].x = point[0];
     out[i].y = point[1];
     out[i].z = point[2];
@@ -164,14 +145,14 @@ bool draw_scene(Session& session, const Scene& scene, FrameCopy& out, const char
   const bool began = device->BeginFrame() && device->ClearFrame();
   const bool bound = device->BindTexture(scene.texture);
   // Without normals first and last: the frame ends with lighting off.
-  bool drawn = draw(device, kWorldFormat, unlit, 3);
-  drawn = draw(device, kScreenFormat, blend, 3) && drawn;
-  drawn = draw(device, kScreenFormat, nearRed, 3) && drawn;
-  drawn = draw(device, kScreenFormat, farGreen, 3) && drawn;
-  drawn = draw(device, kScreenFormat, dropped, 3) && drawn;
-  drawn = draw(device, kScreenFormat, quad, 6) && drawn;
-  drawn = draw(device, kLitWorldFormat, lit, 3) && drawn;
-  drawn = draw(device, kWorldFormat, fogged, 3) && drawn;
+  bool drawn = draw_triangle_list(device, kWorldFormat, unlit, 3);
+  drawn = draw_triangle_list(device, kScreenFormat, blend, 3) && drawn;
+  drawn = draw_triangle_list(device, kScreenFormat, nearRed, 3) && drawn;
+  drawn = draw_triangle_list(device, kScreenFormat, farGreen, 3) && drawn;
+  drawn = draw_triangle_list(device, kScreenFormat, dropped, 3) && drawn;
+  drawn = draw_triangle_list(device, kScreenFormat, quad, 6) && drawn;
+  drawn = draw_triangle_list(device, kLitWorldFormat, lit, 3) && drawn;
+  drawn = draw_triangle_list(device, kWorldFormat, fogged, 3) && drawn;
   const bool ended = device->EndFrame();
   report.check(began && bound && drawn && ended,
                Line()
@@ -184,20 +165,15 @@ bool draw_scene(Session& session, const Scene& scene, FrameCopy& out, const char
                    .text(", EndFrame ")
                    .text(yes_no(ended)),
                file, line);
-  TextureRecord* backBuffer = device->GetBackBufferTexture();
-  const bool locked = backBuffer != nullptr && device->LockTexture(backBuffer);
   bool copied = false;
-  if (locked) {
-    copied = copy_frame(device->GetTextureDesc(backBuffer), out);
-    device->UnlockTexture(backBuffer);
+  {
+    const LockedBackBuffer backBuffer(report, device, file, line);
+    copied = backBuffer.locked() && copy_frame(backBuffer.frame(), out);
   }
-  report.check(
-      locked && copied,
-      Line().text("the back buffer locked and read: ").unsigned_number(out.width).text("x").unsigned_number(out.height),
-      file, line);
-  report.check(device->Present(), Line().text("Present answers true"), file, line);
-  pump_messages();
-  return locked && copied;
+  report.check(copied, Line().text("the frame read: ").unsigned_number(out.width).text("x").unsigned_number(out.height),
+               file, line);
+  present_frame(report, device, file, line);
+  return copied;
 }
 
 // A point a quarter of the way into the region: inside its triangle.

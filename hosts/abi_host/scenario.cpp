@@ -1,5 +1,6 @@
 #include "scenario.h"
 
+#include "descriptions.h"
 #include "destructor_spy.h"
 #include "geometry_steps.h"
 #include "lifecycle_steps.h"
@@ -15,24 +16,6 @@ namespace {
 constexpr uint32 kMaxDeviceModeWidth = 1280;
 constexpr uint32 kAnyWidth = 0xFFFFFFFF;
 constexpr uint32 kFillPattern = 0xA5A5A5A5;
-
-uint32 address_of(const void* p) { return static_cast<uint32>(reinterpret_cast<uintptr_t>(p)); }
-
-Line& describe(Line& line, const DisplayMode& mode) {
-  return line.unsigned_number(mode.width)
-      .text("x")
-      .unsigned_number(mode.height)
-      .text("x")
-      .unsigned_number(mode.bitsPerPixel)
-      .text(" masks ")
-      .hex(mode.redMask)
-      .text(" ")
-      .hex(mode.greenMask)
-      .text(" ")
-      .hex(mode.blueMask)
-      .text(" ")
-      .hex(mode.alphaMask);
-}
 
 // The channel masks of a real pixel format are disjoint and fit in its bits.
 bool masks_plausible(const DisplayMode& mode) {

@@ -1,5 +1,6 @@
 #include "state_steps.h"
 
+#include "descriptions.h"
 #include "frame_pixels.h"
 
 namespace {
@@ -8,8 +9,6 @@ constexpr uint32 kFillPattern = 0xA5A5A5A5;
 // Scene anti-aliasing is hinted only for start-up modes up to this size.
 constexpr uint32 kAntialiasMaxWidth = 640;
 constexpr uint32 kAntialiasMaxHeight = 480;
-
-const char* yes_no(bool value) { return value ? "true" : "false"; }
 
 float absolute(float value) { return value < 0 ? -value : value; }
 
@@ -412,22 +411,21 @@ struct SeenCase {
 bool nothing_to_set(CGFXDevice*) { return true; }
 
 constexpr ScreenPoint kClockwise[3] = {{40, 40}, {200, 40}, {40, 200}};
-constexpr DrawnTriangle kWhite{
-    "white triangle", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}};
+// A triangle over kClockwise with its corners' colours, or one colour.
+constexpr DrawnTriangle clockwise(const char* name, uint32 first, uint32 second, uint32 third) {
+  return DrawnTriangle{name, {kClockwise[0], kClockwise[1], kClockwise[2]}, {first, second, third}};
+}
+constexpr DrawnTriangle clockwise(const char* name, uint32 colour) { return clockwise(name, colour, colour, colour); }
+
+constexpr DrawnTriangle kWhite = clockwise("white triangle", 0xFFFFFFFF);
 constexpr DrawnTriangle kCounterClockwise{
     "counter-clockwise triangle", {kClockwise[0], kClockwise[2], kClockwise[1]}, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}};
-constexpr DrawnTriangle kDim{
-    "dim triangle", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0xFF402010, 0xFF402010, 0xFF402010}};
-constexpr DrawnTriangle kDoubled{
-    "the dim colour doubled", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0xFF804020, 0xFF804020, 0xFF804020}};
-constexpr DrawnTriangle kAlpha40{
-    "alpha 0x40", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0x40FFFFFF, 0x40FFFFFF, 0x40FFFFFF}};
-constexpr DrawnTriangle kAlphaC0{
-    "alpha 0xC0", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0xC0FFFFFF, 0xC0FFFFFF, 0xC0FFFFFF}};
-constexpr DrawnTriangle kCorners{
-    "red, green and blue corners", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF}};
-constexpr DrawnTriangle kFirstCorner{
-    "the first corner's red", {kClockwise[0], kClockwise[1], kClockwise[2]}, {0xFFFF0000, 0xFFFF0000, 0xFFFF0000}};
+constexpr DrawnTriangle kDim = clockwise("dim triangle", 0xFF402010);
+constexpr DrawnTriangle kDoubled = clockwise("the dim colour doubled", 0xFF804020);
+constexpr DrawnTriangle kAlpha40 = clockwise("alpha 0x40", 0x40FFFFFF);
+constexpr DrawnTriangle kAlphaC0 = clockwise("alpha 0xC0", 0xC0FFFFFF);
+constexpr DrawnTriangle kCorners = clockwise("red, green and blue corners", 0xFFFF0000, 0xFF00FF00, 0xFF0000FF);
+constexpr DrawnTriangle kFirstCorner = clockwise("the first corner's red", 0xFFFF0000);
 
 const SeenCase kSeenCases[] = {
     {"cull mode 0 culls a clockwise triangle", [](CGFXDevice* d) { return d->SetCullMode(0); },
@@ -455,25 +453,20 @@ const SeenCase kSeenCases[] = {
      [](CGFXDevice* d) { return d->SetShadeMode(1); }, kCorners, 1, true, kFirstCorner},
 };
 
-constexpr uint16 kTriangleIndices[] = {0, 1, 2};
-
 void seen_case(Report& report, CGFXDevice* device, const SeenCase& c) {
   report.note(Line().text(c.name));
   const bool set = c.set(device);
   ScreenVertex vertices[3];
   screen_vertices(c.drawn, vertices);
   bool drawn = device->BeginFrame() && device->ClearFrame();
-  for (uint32 i = 0; i < c.draws; ++i) {
-    drawn = device->DrawIndexedVertices(0, kScreenVertexFormat, vertices, 3, kTriangleIndices, 3, 0) && drawn;
-  }
+  for (uint32 i = 0; i < c.draws; ++i) drawn = draw_triangle_list(device, kScreenVertexFormat, vertices, 3) && drawn;
   drawn = device->EndFrame() && drawn;
   report.check(
       set && drawn,
       Line().text("states set, the ").text(c.drawn.name).text(" drawn ").unsigned_number(c.draws).text(" time(s)"));
-  TextureRecord* backBuffer = device->GetBackBufferTexture();
-  if (report.check(backBuffer != nullptr && device->LockTexture(backBuffer), Line().text("the back buffer locked"))) {
-    check_drawn_frame(report, device->GetTextureDesc(backBuffer), &c.shown, c.visible ? 1 : 0);
-    device->UnlockTexture(backBuffer);
+  {
+    const LockedBackBuffer backBuffer(report, device);
+    if (backBuffer.locked()) check_drawn_frame(report, backBuffer.frame(), &c.shown, c.visible ? 1 : 0);
   }
   report.check(c.restore(device), Line().text("states put back as start-up left them"));
 }

@@ -1,5 +1,6 @@
 #include "switch_steps.h"
 
+#include "descriptions.h"
 #include "frame_pixels.h"
 #include "lifecycle_steps.h"
 #include "texture_pixels.h"
@@ -18,8 +19,6 @@ constexpr uint32 kRoundTrips = 100;
 // passes it.
 constexpr uint32 kSwitchTimeBudgetMs = 60000;
 constexpr uint32 kTextureSide = 16;
-constexpr int32 kTriangleList = 0;
-constexpr uint16 kTriangleIndices[] = {0, 1, 2};
 
 // Inside every client area the device is given here.
 constexpr DrawnTriangle kResizedFrameTriangle{
@@ -30,38 +29,9 @@ constexpr DrawnTriangle kLastFrameTriangle{"triangle from the buffer kept throug
 
 const LightDesc kKeptLight{1, {0, 0, -1}, {0, 0, 10}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0, 1, 0, 0x5EED};
 
-const char* yes_no(bool value) { return value ? "true" : "false"; }
-
-Line& describe(Line& line, const DisplayMode& mode) {
-  return line.unsigned_number(mode.width)
-      .text("x")
-      .unsigned_number(mode.height)
-      .text("x")
-      .unsigned_number(mode.bitsPerPixel)
-      .text(" masks ")
-      .hex(mode.redMask)
-      .text(" ")
-      .hex(mode.greenMask)
-      .text(" ")
-      .hex(mode.blueMask)
-      .text(" ")
-      .hex(mode.alphaMask);
-}
-
-Line& describe(Line& line, const DesktopMode& mode) {
-  return line.unsigned_number(mode.width)
-      .text("x")
-      .unsigned_number(mode.height)
-      .text("x")
-      .unsigned_number(mode.bitsPerPixel);
-}
-
-Line& describe(Line& line, const RECT& rect) {
+// "WxH".
+Line& describe_size(Line& line, const RECT& rect) {
   return line.number(rect.right - rect.left).text("x").number(rect.bottom - rect.top);
-}
-
-bool shows(const DesktopMode& display, const DisplayMode& mode) {
-  return display.width == mode.width && display.height == mode.height && display.bitsPerPixel == mode.bitsPerPixel;
 }
 
 bool same_format(const DisplayMode& a, const DisplayMode& b) {
@@ -103,8 +73,8 @@ void draw_and_read_back(Session& session, const DrawnTriangle& triangle, VertexB
   const bool cleared = device->ClearFrame();
   const bool drawn =
       buffer != nullptr
-          ? device->DrawIndexedVertexBuffer(kTriangleList, buffer, kTriangleIndices, 3, -1, -1, 0)
-          : device->DrawIndexedVertices(kTriangleList, kScreenVertexFormat, vertices, 3, kTriangleIndices, 3, 0);
+          ? device->DrawIndexedVertexBuffer(kTriangleList, buffer, kListIndices, 3, -1, -1, 0)
+          : draw_triangle_list(device, kScreenVertexFormat, vertices, 3);
   const bool ended = device->EndFrame();
   report.check(began && cleared && drawn && ended,
                Line()
@@ -118,22 +88,20 @@ void draw_and_read_back(Session& session, const DrawnTriangle& triangle, VertexB
                    .text(yes_no(ended)),
                file, line);
 
-  TextureRecord* backBuffer = device->GetBackBufferTexture();
-  const bool locked = backBuffer != nullptr && device->LockTexture(backBuffer);
   const RECT client = client_area_on_screen(session.window);
-  if (report.check(locked, Line().text("GetBackBufferTexture ").pointer(backBuffer).text(" locked to read the frame"),
-                   file, line)) {
-    const TextureDesc frame = device->GetTextureDesc(backBuffer);
-    Line size = Line().text("the back buffer is ").unsigned_number(frame.width).text("x");
-    size.unsigned_number(frame.height).text(", the client area ");
-    report.check(frame.width == static_cast<uint32>(client.right - client.left) &&
-                     frame.height == static_cast<uint32>(client.bottom - client.top),
-                 describe(size, client), file, line);
-    check_drawn_frame(report, frame, &triangle, 1, file, line);
-    device->UnlockTexture(backBuffer);
+  {
+    const LockedBackBuffer backBuffer(report, device, file, line);
+    if (backBuffer.locked()) {
+      const TextureDesc& frame = backBuffer.frame();
+      Line size = Line().text("the back buffer is ").unsigned_number(frame.width).text("x");
+      size.unsigned_number(frame.height).text(", the client area ");
+      report.check(frame.width == static_cast<uint32>(client.right - client.left) &&
+                       frame.height == static_cast<uint32>(client.bottom - client.top),
+                   describe_size(size, client), file, line);
+      check_drawn_frame(report, frame, &triangle, 1, file, line);
+    }
   }
-  report.check(device->Present(), Line().text("Present answers true"), file, line);
-  pump_messages();
+  present_frame(report, device, file, line);
 }
 
 uint32 texture_pattern(uint32 x, uint32 y) { return (x * 0x0841 + y * 0x1003) & 0xFFFF; }
@@ -236,7 +204,7 @@ void check_full_screen(Session& session, const DisplayMode& mode) {
   CGFXDevice* device = session.device;
   Line display = Line().text("in full screen the display is ");
   describe(display, current_desktop_mode()).text(", the window's client area ");
-  report.check(shows(current_desktop_mode(), mode), describe(display, client_area_on_screen(session.window)));
+  report.check(shows(current_desktop_mode(), mode), describe_size(display, client_area_on_screen(session.window)));
   check_current_mode(session, "in full screen", mode);
   report.check(device->SetVSyncEnabled(1) && device->IsVSyncEnabled(),
                Line().text("SetVSyncEnabled(1) answers true in full screen"));
@@ -301,7 +269,7 @@ bool window_resized_and_rebuilt(Session& session) {
   Line what = Line().text("SetWindowPos to a client area of 800x600: ").text(yes_no(resized)).text(", now ");
   report.check(resized && client.right - client.left == kResizedClientWidth &&
                    client.bottom - client.top == kResizedClientHeight,
-               describe(what, client));
+               describe_size(what, client));
 
   device->RecreateWindowSurfaces(session.window);
   pump_messages();
@@ -377,7 +345,7 @@ bool switches_to_full_screen_and_back(Session& session) {
 
   Line back = Line().text("after the last switch the display is ");
   describe(back, current_desktop_mode()).text(", the window's client area ");
-  report.check(shows(current_desktop_mode(), windowMode), describe(back, client_area_on_screen(session.window)));
+  report.check(shows(current_desktop_mode(), windowMode), describe_size(back, client_area_on_screen(session.window)));
   report.check(device->IsStarted(), Line().text("IsStarted is true"));
   report.check(!device->CheckSurfacesLost(), Line().text("CheckSurfacesLost is false: SwitchMode clears it"));
   DisplayMode desktop = windowMode;
@@ -402,6 +370,6 @@ bool shut_down_after_switches(Session& session) {
   Line what = Line().text("the window back to a client area of 640x480: ").text(yes_no(resized)).text(", now ");
   report.check(
       resized && client.right - client.left == kFirstClientWidth && client.bottom - client.top == kFirstClientHeight,
-      describe(what, client));
+      describe_size(what, client));
   return true;
 }

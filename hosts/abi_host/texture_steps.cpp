@@ -1,6 +1,8 @@
 #include "texture_steps.h"
 
+#include "descriptions.h"
 #include "raw_call.h"
+#include "result_by_value.h"
 #include "texture_pixels.h"
 
 namespace {
@@ -15,8 +17,6 @@ constexpr uint32 kImageSide = 16;
 constexpr uint32 kPaletteSide = 16;
 constexpr uint32 kPaletteSize = 256;
 constexpr int32 kFilterCount = 4;
-
-uint32 address_of(const void* p) { return static_cast<uint32>(reinterpret_cast<uintptr_t>(p)); }
 
 uint32 bit_count(uint32 mask) {
   uint32 count = 0;
@@ -58,18 +58,6 @@ Line& describe(Line& line, const TextureDesc& desc) {
       .pointer(desc.bits)
       .text(" table ")
       .pointer(desc.colorTable);
-}
-
-Line& describe(Line& line, const RECT& rect) {
-  return line.text("(")
-      .number(rect.left)
-      .text(",")
-      .number(rect.top)
-      .text(")-(")
-      .number(rect.right)
-      .text(",")
-      .number(rect.bottom)
-      .text(")");
 }
 
 bool same_desc(const TextureDesc& a, const TextureDesc& b) {
@@ -134,27 +122,9 @@ const TextureFormat* format_of_depth(const TextureFormatList* list, uint32 bitsP
   return find_format(list, [&](const TextureFormat& f) { return f.bitsPerPixel == bitsPerPixel; });
 }
 
-// The surface-info steps' rule for results by value: the engine's compiler
-// hands the callee the result's address first and expects it back in EAX.
-// Checked at the register level, where a callee that breaks it cannot crash
-// the host.
 bool texture_desc_contract(Report& report, CGFXDevice* device, const TextureRecord* record,
                            const TextureDesc& expected) {
-  TextureDesc result;
-  __builtin_memset(&result, kFillPattern & 0xFF, sizeof result);
-  const uint32 arguments[] = {address_of(&result), address_of(record)};
-  RawCall call{virtual_slot(device, 25), device, arguments, 2, 0, 0};
-  raw_call(&call);
-  Line written;
-  return report.check(call.eax == address_of(&result) && call.bytesPopped == 8 && same_desc(result, expected),
-                      Line()
-                          .text("GetTextureDesc fills the result space: EAX ")
-                          .hex(call.eax)
-                          .text(call.eax == address_of(&result) ? " (the result)" : " (not the result)")
-                          .text(", callee removed ")
-                          .unsigned_number(call.bytesPopped)
-                          .text(" bytes, ")
-                          .append(describe(written, result)));
+  return check_result_by_value(report, device, {25, "GetTextureDesc", same_desc, describe}, record, expected);
 }
 
 void check_desc(Report& report, const char* what, const TextureDesc& got, const TextureDesc& expected,

@@ -6,6 +6,14 @@
 
 namespace test {
 
+// The surface's description, the call expected to succeed.
+inline DDSURFACEDESC2 SurfaceDescOf(IDirectDrawSurface7* surface) {
+  DDSURFACEDESC2 desc{};
+  desc.dwSize = sizeof desc;
+  EXPECT_EQ(surface->GetSurfaceDesc(&desc), DD_OK);
+  return desc;
+}
+
 inline DisplayMode ModeOf(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
   return DisplayMode{bitsPerPixel, 0, 0, 0, 0, width, height, 0};
 }

@@ -35,6 +35,18 @@ BOOL ReloadModule(const soft::Machine& machine) {
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult ObjectNamedOn(const std::string& callText, const std::string& key, std::string* name) {
+  for (const std::string& line : soft::TraceLines()) {
+    if (line.find(callText) == std::string::npos) continue;
+    const std::size_t at = line.find(key + "=");
+    if (at == std::string::npos) return ::testing::AssertionFailure() << "no " << key << "= on: " << line;
+    const std::size_t begin = at + key.size() + 1;
+    *name = line.substr(begin, line.find_first_of(",)", begin) - begin);
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "no trace line has \"" << callText << "\"";
+}
+
 ::testing::AssertionResult TraceHasLine(const std::vector<std::string>& parts) {
   for (const std::string& line : soft::TraceLines()) {
     std::size_t at = 0;

@@ -28,6 +28,10 @@ BOOL ReloadModule(const soft::Machine& machine);
 // True when one line of the trace contains every part, in this order.
 ::testing::AssertionResult TraceHasLine(const std::vector<std::string>& parts);
 
+// The object named after key= on the first trace line containing callText,
+// e.g. "IDirectDrawSurface7#3" from "surface=IDirectDrawSurface7#3)".
+::testing::AssertionResult ObjectNamedOn(const std::string& callText, const std::string& key, std::string* name);
+
 class ModuleTest : public ::testing::Test {
  protected:
   void SetUp() override;

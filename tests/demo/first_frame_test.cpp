@@ -11,25 +11,20 @@
 //   build/linux/hosts/demo/gfx_demo --size 320x240 --frames 1 --output tests/demo/reference/first_frame_320x240.png
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
-#include "hosts/demo/demo_run.h"
 #include "hosts/demo/image_compare.h"
 #include "hosts/demo/png_reader.h"
 #include "hosts/demo/png_writer.h"
 #include "tests/common/module_fixture.h"
+#include "tests/demo/demo_in_test_window.h"
 
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
 constexpr int kTolerance = 2;
 constexpr double kRequiredShare = 0.999;
-
-double Seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 class FirstFrameTest : public test::ModuleTest {
  protected:
@@ -45,12 +40,7 @@ class FirstFrameTest : public test::ModuleTest {
     options.height = kHeight;
     options.frames = 1;
     options.output = ::testing::TempDir() + name + ".png";
-    const DemoModule module{&CrearDevice, &DestruirDevice, &NumeroDispositivos, &DescripcionDispositivo};
-    DemoHost host;
-    host.window = soft::CreateTestWindow(kWidth, kHeight, 100, 100);
-    host.seconds = Seconds;
-    EXPECT_EQ(RunDemo(module, host, options), 0);
-    soft::DestroyTestWindow(host.window);
+    test::RunDemoInTestWindow(options);
     PngImage frame;
     std::string error;
     EXPECT_TRUE(ReadPng(options.output, frame, error)) << error;

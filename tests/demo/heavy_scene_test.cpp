@@ -6,21 +6,16 @@
 // points; and the frame must show the scene, not a cleared screen.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
-#include "hosts/demo/demo_run.h"
 #include "hosts/demo/png_reader.h"
 #include "hosts/heavy_scene/heavy_scene_data.h"
 #include "tests/common/module_fixture.h"
+#include "tests/demo/demo_in_test_window.h"
 
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
-
-double Seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 class HeavySceneTest : public test::ModuleTest {};
 
@@ -39,12 +34,7 @@ TEST_F(HeavySceneTest, OneFrameReachesThePlatformAsTheSceneDescribesIt) {
     options.scene = DemoOptions::Scene::Heavy;
     options.draws = c.draws;
     options.output = ::testing::TempDir() + "heavy_scene.png";
-    const DemoModule module{&CrearDevice, &DestruirDevice, &NumeroDispositivos, &DescripcionDispositivo};
-    DemoHost host;
-    host.window = soft::CreateTestWindow(kWidth, kHeight, 100, 100);
-    host.seconds = Seconds;
-    EXPECT_EQ(RunDemo(module, host, options), 0);
-    soft::DestroyTestWindow(host.window);
+    test::RunDemoInTestWindow(options);
 
     const int bufferBatches = (c.draws + 1) / 2, memoryBatches = c.draws / 2;
     EXPECT_EQ(soft::CallCount("IDirect3DDevice7::DrawIndexedPrimitiveVB"), bufferBatches + heavy::kDynamicChunks);

@@ -13,13 +13,7 @@ namespace {
 
 using test::DeviceTest;
 using test::ModeOf;
-
-DDSURFACEDESC2 DescOf(IDirectDrawSurface7* surface) {
-  DDSURFACEDESC2 desc{};
-  desc.dwSize = sizeof desc;
-  EXPECT_EQ(surface->GetSurfaceDesc(&desc), DD_OK);
-  return desc;
-}
+using test::SurfaceDescOf;
 
 LightDesc PointLight() {
   LightDesc desc{};
@@ -62,9 +56,9 @@ TEST_F(DeviceTest, RecreatingAWiderWindowRebuildsAtTheNewSize) {
   soft::ResizeTestWindow(window_, 800, 500);
   soft::ClearTrace();
   d_->RecreateWindowSurfaces(window_);
-  EXPECT_EQ(DescOf(d_->display.m_backBuffer).dwWidth, 800u);
-  EXPECT_EQ(DescOf(d_->display.m_zBuffer).dwHeight, 500u);
-  EXPECT_EQ(DescOf(d_->display.m_zBuffer).ddpfPixelFormat.dwStencilBitDepth, stencilBits)
+  EXPECT_EQ(SurfaceDescOf(d_->display.m_backBuffer).dwWidth, 800u);
+  EXPECT_EQ(SurfaceDescOf(d_->display.m_zBuffer).dwHeight, 500u);
+  EXPECT_EQ(SurfaceDescOf(d_->display.m_zBuffer).ddpfPixelFormat.dwStencilBitDepth, stencilBits)
       << "the stencil the device reports is the stencil the buffer has";
   EXPECT_EQ(d_->transforms.m_viewport.width, 800u);
   EXPECT_TRUE(test::TraceHasInOrder({".SetViewport(", "state=D3DRENDERSTATE_CULLMODE, value=0x1",

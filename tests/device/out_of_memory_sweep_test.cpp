@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/common/light_records.h"
 #include "tests/common/module_fixture.h"
 
 namespace {
@@ -54,17 +55,6 @@ const char* RecordMessage(int) { return ""; }
 // A growable list says where it ran out: its first block, or a growth.
 const char* ListMessage(int nth) { return nth == 1 ? "MemAllocFun" : "ResizeMemFun"; }
 
-LightDesc SomeLight() {
-  LightDesc desc{};
-  desc.type = LightType::Point;
-  desc.position[2] = 5.0f;
-  desc.diffuse[0] = desc.diffuse[1] = desc.diffuse[2] = 1.0f;
-  desc.constantAttenuation = 1.0f;
-  return desc;
-}
-
-const MaterialDesc kSomeMaterial{{0, 0, 0}, {1, 0.5f, 0.25f}, {0, 0, 0}, {0.5f, 0.5f, 0.5f}, 4.0f};
-
 const OutOfMemoryCase kCases[] = {
     // The object itself, then one growth of the mode list per mode deeper
     // than 8 bits; the object's own failure is a null device.
@@ -88,7 +78,7 @@ const OutOfMemoryCase kCases[] = {
     {"create_light", true,
      [](Bench& b) {
        b.lightIndexBefore = b.d->lights.m_nextLightIndex;
-       const LightDesc desc = SomeLight();
+       const LightDesc desc = test::PointLight();
        b.light = b.d->CreateLight(&desc, 1);
        return b.light != nullptr;
      },
@@ -101,7 +91,7 @@ const OutOfMemoryCase kCases[] = {
      }},
     {"create_material", true,
      [](Bench& b) {
-       b.material = b.d->CreateMaterial(&kSomeMaterial);
+       b.material = b.d->CreateMaterial(&test::kMaterial);
        return b.material != nullptr;
      },
      RecordMessage, NoBlockKept, [](Bench&) { return 1; },

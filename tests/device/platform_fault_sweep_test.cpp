@@ -17,14 +17,17 @@
 #include "tests/common/call_sites.h"
 #include "tests/common/device_fixture.h"
 #include "tests/common/engine_settings.h"
+#include "tests/common/light_records.h"
 
 namespace {
 
 using test::CallSite;
 using test::CallSites;
 using test::DeviceTest;
+using test::kMaterial;
 using test::ModeOf;
 using test::ModuleTest;
+using test::PointLight;
 
 enum class StartUp { None, Window, FullScreen };
 
@@ -113,16 +116,6 @@ void AwaitLitDraw(Scene& s) {
   s.inScene = s.d->BeginFrame();
 }
 
-LightDesc PointLight() {
-  LightDesc desc{};
-  desc.type = LightType::Point;
-  desc.position[2] = 5.0f;
-  desc.diffuse[0] = desc.diffuse[1] = desc.diffuse[2] = 1.0f;
-  desc.constantAttenuation = 1.0f;
-  return desc;
-}
-
-const MaterialDesc kMaterial{{0, 0, 0}, {1, 0.5f, 0.25f}, {0, 0, 0}, {0.5f, 0.5f, 0.5f}, 4.0f};
 const MaterialDesc kOtherMaterial{{0, 0, 0}, {0.25f, 0.5f, 1}, {0, 0, 0}, {0.5f, 0.5f, 0.5f}, 8.0f};
 
 const StencilParameters kStencil{CompareFunction::Equal, 0x0F, 3, StencilOperation::Zero, StencilOperation::Invert,

@@ -13,20 +13,6 @@ namespace {
 using test::DeviceTest;
 using test::ModeOf;
 
-// Finds the first trace line containing callText and reads the object named
-// after key= on it, e.g. "IDirectDrawSurface7#3" from "surface=IDirectDrawSurface7#3)".
-::testing::AssertionResult NameOfObjectMade(const std::string& callText, const std::string& key, std::string* name) {
-  for (const std::string& line : soft::TraceLines()) {
-    if (line.find(callText) == std::string::npos) continue;
-    const std::size_t at = line.find(key + "=");
-    if (at == std::string::npos) return ::testing::AssertionFailure() << "no " << key << "= on: " << line;
-    const std::size_t begin = at + key.size() + 1;
-    *name = line.substr(begin, line.find_first_of(",)", begin) - begin);
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "no trace line has \"" << callText << "\"";
-}
-
 struct PresentationCase {
   const char* name;
   bool fullScreen;
@@ -50,15 +36,15 @@ class ShutdownTest : public DeviceTest, public ::testing::WithParamInterface<Pre
     desktop_ = soft::CurrentDisplay();
     ASSERT_TRUE(Start(GetParam().mode, GetParam().fullScreen));
     ASSERT_EQ(soft::CurrentDisplay().exclusive, GetParam().fullScreen);
-    ASSERT_TRUE(NameOfObjectMade(".SetCooperativeLevel(", "window", &window_));
-    ASSERT_TRUE(NameOfObjectMade("DirectDrawCreateEx(", "object", &directDraw_));
-    ASSERT_TRUE(NameOfObjectMade("iid=IID_IDirect3D7", "object", &direct3D_));
-    ASSERT_TRUE(NameOfObjectMade("DDSCAPS_PRIMARYSURFACE", "surface", &primary_));
-    ASSERT_TRUE(NameOfObjectMade(GetParam().backBufferMadeBy, "surface", &backBuffer_));
-    ASSERT_TRUE(NameOfObjectMade("DDSCAPS_ZBUFFER", "surface", &depthBuffer_));
-    ASSERT_TRUE(NameOfObjectMade(".CreateDevice(", "device", &device3D_));
+    ASSERT_TRUE(test::ObjectNamedOn(".SetCooperativeLevel(", "window", &window_));
+    ASSERT_TRUE(test::ObjectNamedOn("DirectDrawCreateEx(", "object", &directDraw_));
+    ASSERT_TRUE(test::ObjectNamedOn("iid=IID_IDirect3D7", "object", &direct3D_));
+    ASSERT_TRUE(test::ObjectNamedOn("DDSCAPS_PRIMARYSURFACE", "surface", &primary_));
+    ASSERT_TRUE(test::ObjectNamedOn(GetParam().backBufferMadeBy, "surface", &backBuffer_));
+    ASSERT_TRUE(test::ObjectNamedOn("DDSCAPS_ZBUFFER", "surface", &depthBuffer_));
+    ASSERT_TRUE(test::ObjectNamedOn(".CreateDevice(", "device", &device3D_));
     if (GetParam().fullScreen) {
-      ASSERT_TRUE(NameOfObjectMade("iid=IID_IDirectDrawGammaControl", "object", &gamma_));
+      ASSERT_TRUE(test::ObjectNamedOn("iid=IID_IDirectDrawGammaControl", "object", &gamma_));
     }
     soft::ClearTrace();
   }

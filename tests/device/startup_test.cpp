@@ -8,13 +8,7 @@ namespace {
 
 using test::DeviceTest;
 using test::ModeOf;
-
-DDSURFACEDESC2 DescriptionOf(IDirectDrawSurface7* surface) {
-  DDSURFACEDESC2 desc{};
-  desc.dwSize = sizeof desc;
-  EXPECT_EQ(surface->GetSurfaceDesc(&desc), DD_OK);
-  return desc;
-}
+using test::SurfaceDescOf;
 
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -31,7 +25,7 @@ TEST_F(DeviceTest, WindowStartUpRendersIntoAnOffscreenBackBuffer) {
   EXPECT_EQ(d_->gamma.m_gammaControl, nullptr);
   EXPECT_FALSE(d_->presentation.m_surfacesLost);
 
-  const DDSURFACEDESC2 back = DescriptionOf(d_->display.m_backBuffer);
+  const DDSURFACEDESC2 back = SurfaceDescOf(d_->display.m_backBuffer);
   EXPECT_EQ(back.dwWidth, DWORD{kWindowWidth});
   EXPECT_EQ(back.dwHeight, DWORD{kWindowHeight});
   EXPECT_TRUE(back.ddsCaps.dwCaps & DDSCAPS_OFFSCREENPLAIN);
@@ -70,10 +64,10 @@ TEST_F(DeviceTest, FullScreenStartUpSetsTheModeAndFlipsAChain) {
   EXPECT_TRUE(SameRect(d_->presentation.m_windowRect, RECT{0, 0, 640, 480}));
   EXPECT_NE(d_->gamma.m_gammaControl, nullptr);
 
-  const DDSURFACEDESC2 primary = DescriptionOf(d_->display.m_primarySurface);
+  const DDSURFACEDESC2 primary = SurfaceDescOf(d_->display.m_primarySurface);
   EXPECT_TRUE(primary.ddsCaps.dwCaps & DDSCAPS_FLIP);
   EXPECT_EQ(primary.dwBackBufferCount, 1u);
-  EXPECT_TRUE(DescriptionOf(d_->display.m_backBuffer).ddsCaps.dwCaps & DDSCAPS_BACKBUFFER);
+  EXPECT_TRUE(SurfaceDescOf(d_->display.m_backBuffer).ddsCaps.dwCaps & DDSCAPS_BACKBUFFER);
   EXPECT_EQ(d_->display.m_primaryDesc.ddsCaps.dwCaps,
             DWORD{DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE});
   EXPECT_TRUE(test::TraceHasLine(
@@ -131,12 +125,12 @@ TEST_F(DeviceTest, OneBufferRendersIntoThePrimarySurface) {
 TEST_F(DeviceTest, BufferCountShapesTheChain) {
   ASSERT_TRUE(Start(ModeOf(640, 480, 32), true, 3));
   EXPECT_EQ(d_->display.m_primaryDesc.dwBackBufferCount, 2u);
-  EXPECT_EQ(DescriptionOf(d_->display.m_primarySurface).dwBackBufferCount, 2u);
+  EXPECT_EQ(SurfaceDescOf(d_->display.m_primarySurface).dwBackBufferCount, 2u);
   d_->Shutdown();
 
   ASSERT_TRUE(Start(ModeOf(640, 480, 32), false, 3));
   EXPECT_EQ(d_->display.m_primaryDesc.dwBackBufferCount, 0u);
-  EXPECT_EQ(DescriptionOf(d_->display.m_backBuffer).dwWidth, DWORD{kWindowWidth}) << "one off-screen buffer";
+  EXPECT_EQ(SurfaceDescOf(d_->display.m_backBuffer).dwWidth, DWORD{kWindowWidth}) << "one off-screen buffer";
 }
 
 TEST_F(DeviceTest, AntialiasingHintOnlyForSmallModes) {
@@ -159,7 +153,7 @@ TEST_F(DeviceTest, StartUpWithout3DMakesOnlySurfaces) {
   EXPECT_EQ(d_->display.m_direct3D, nullptr);
   EXPECT_EQ(d_->display.m_zBuffer, nullptr);
   EXPECT_EQ(d_->display.m_d3dDevice, nullptr);
-  EXPECT_FALSE(DescriptionOf(d_->display.m_backBuffer).ddsCaps.dwCaps & DDSCAPS_3DDEVICE);
+  EXPECT_FALSE(SurfaceDescOf(d_->display.m_backBuffer).ddsCaps.dwCaps & DDSCAPS_3DDEVICE);
   EXPECT_TRUE(soft::TraceLinesContaining("IID_IDirect3D7").empty());
 }
 
@@ -192,7 +186,7 @@ TEST_P(DepthFormatTest, StencilIsPreferredWhenItsDepthMatchesTheMode) {
     EXPECT_EQ(d_->display.m_d3dDevice, nullptr);
     return;
   }
-  const DDSURFACEDESC2 depth = DescriptionOf(d_->display.m_zBuffer);
+  const DDSURFACEDESC2 depth = SurfaceDescOf(d_->display.m_zBuffer);
   EXPECT_EQ(depth.ddpfPixelFormat.dwZBufferBitDepth, c.chosenDepthBits);
   EXPECT_EQ(depth.ddpfPixelFormat.dwStencilBitDepth, c.stencilBits);
 }

@@ -12,26 +12,18 @@
 
 #include "tests/common/call_sites.h"
 #include "tests/common/device_fixture.h"
+#include "tests/common/vertex_buffer_bytes.h"
 
 namespace {
 
 using test::DeviceTest;
 using test::ModeOf;
+using test::PlatformBytes;
 
 constexpr const char* kInputBuffer = "CreateVertexBuffer(caps=D3DVBCAPS_SYSTEMMEMORY|D3DVBCAPS_DONOTCLIP, fvf=D3DFVF_XYZ, ";
 constexpr const char* kOutputBuffer =
     "CreateVertexBuffer(caps=D3DVBCAPS_SYSTEMMEMORY|D3DVBCAPS_DONOTCLIP, fvf=D3DFVF_XYZRHW, ";
 constexpr float kUntouched = -12345.0f;
-
-std::vector<uint8_t> PlatformBytes(IDirect3DVertexBuffer7* buffer) {
-  void* data = nullptr;
-  DWORD size = 0;
-  if (buffer == nullptr || FAILED(buffer->Lock(DDLOCK_READONLY | DDLOCK_WAIT, &data, &size))) return {};
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  std::vector<uint8_t> copy(bytes, bytes + size);
-  buffer->Unlock();
-  return copy;
-}
 
 // The object a traced CreateVertexBuffer made, e.g. "IDirect3DVertexBuffer7#2";
 // empty when no line has the text.

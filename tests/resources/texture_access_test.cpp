@@ -6,45 +6,22 @@
 #include <climits>
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "tests/common/device_fixture.h"
+#include "tests/common/texture_descriptions.h"
 
 namespace {
 
+using test::DescOf;
 using test::DeviceTest;
+using test::Format;
+using test::kNoColorKey;
 using test::ModeOf;
+using test::TraceNameOf;
 
-constexpr uint32_t kNoColorKey = 0xFFFFFFFF;
-
-struct Format {
-  uint32_t bits, red, green, blue, alpha;
-};
 constexpr Format kR5G6B5{16, 0xF800, 0x07E0, 0x001F, 0};
 constexpr Format kPalette8{8, 0, 0, 0, 0};
-
-TextureDesc DescOf(uint32_t width, uint32_t height, const Format& format, uint32_t colorKey = kNoColorKey) {
-  return TextureDesc{width,        height,   format.bits, format.red, format.green, format.blue,
-                     format.alpha, colorKey, -1,          nullptr,    nullptr};
-}
-
-// "IDirectDrawSurface7#n" or "IDirectDrawPalette#n", as the trace names the
-// object; clears the trace.
-template <class Object>
-std::string TraceNameOf(Object* object) {
-  soft::ClearTrace();
-  if constexpr (std::is_same_v<Object, IDirectDrawPalette>) {
-    DWORD caps = 0;
-    object->GetCaps(&caps);
-  } else {
-    DDSCAPS2 caps{};
-    object->GetCaps(&caps);
-  }
-  const std::string line = soft::TraceLines().at(0);
-  soft::ClearTrace();
-  return line.substr(0, line.find('.'));
-}
 
 // A surface locked for the length of a scope, read and written pixel by pixel.
 class LockedSurface {
@@ -287,26 +264,6 @@ TEST_F(TexturePaletteTest, FirstPaletteIsMadeFromTheColoursAndAttached) {
   EXPECT_EQ(std::memcmp(record_->desc.colorTable, colours.data(), 1024), 0);
 }
 
-TEST_F(TexturePaletteTest, PartialUpdateChangesOnlyItsEntries) {
-  const std::vector<uint32_t> first = ColoursFrom(0x102030);
-  engine_->SetTexturePalette(record_, first.data());
-  ASSERT_NE(record_->palette, nullptr);
-  IDirectDrawPalette* palette = record_->palette;
-  const std::string paletteName = TraceNameOf(palette);
-
-  // The engine writes the whole table but brings four entries across.
-  const std::vector<uint32_t> second = ColoursFrom(0x405060);
-  std::memcpy(record_->desc.colorTable, second.data(), 1024);
-  engine_->UpdateTexturePalette(record_, 16, 4);
-
-  EXPECT_EQ(record_->palette, palette) << "a partial update keeps the palette object";
-  EXPECT_TRUE(test::TraceHasLine({paletteName + ".SetEntries(flags=0, start=16, count=4) -> DD_OK"}));
-  EXPECT_EQ(soft::CallCount("IDirectDraw7::CreatePalette"), 0);
-  std::vector<uint32_t> expected = first;
-  std::copy(second.begin() + 16, second.begin() + 20, expected.begin() + 16);
-  EXPECT_TRUE(PaletteHolds(palette, expected));
-}
-
 TEST_F(TexturePaletteTest, SecondFullPaletteReusesTheTableAndMakesANewPalette) {
   const std::vector<uint32_t> first = ColoursFrom(0x102030);
   engine_->SetTexturePalette(record_, first.data());
@@ -340,6 +297,7 @@ struct RangeCase {
 void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.name; }
 
 const RangeCase kRangeCases[] = {
+    // The engine writes the whole table but brings four entries across.
     {"inside", 16, 4, 16, 20},
     {"starts_below_zero", -5, 10, 0, 5},
     {"ends_above_255", 250, 10, 250, 256},
@@ -375,7 +333,8 @@ TEST_P(PaletteRangeTest, OnlyEntriesInsideTheTableAreBroughtAcross) {
     EXPECT_TRUE(test::TraceHasLine({paletteName + ".SetEntries(flags=0, start=" + std::to_string(c.begin) +
                                     ", count=" + std::to_string(c.end - c.begin) + ") -> DD_OK"}));
   }
-  EXPECT_EQ(record_->palette, palette);
+  EXPECT_EQ(record_->palette, palette) << "an update keeps the palette object";
+  EXPECT_EQ(soft::CallCount("IDirectDraw7::CreatePalette"), 0);
   std::vector<uint32_t> expected = first;
   std::copy(second.begin() + c.begin, second.begin() + c.end, expected.begin() + c.begin);
   EXPECT_TRUE(PaletteHolds(palette, expected));

@@ -7,26 +7,16 @@
 #include <vector>
 
 #include "tests/common/device_fixture.h"
+#include "tests/common/texture_descriptions.h"
 
 namespace {
 
 using test::DeviceTest;
 using test::ModeOf;
-
-constexpr uint32_t kNoColorKey = 0xFFFFFFFF;
+using test::TraceNameOf;
 
 TextureDesc R5G6B5Desc(uint32_t width, uint32_t height) {
-  return TextureDesc{width, height, 16, 0xF800, 0x07E0, 0x001F, 0, kNoColorKey, -1, nullptr, nullptr};
-}
-
-// "IDirectDrawSurface7#n", as the trace names the surface; clears the trace.
-std::string TraceNameOf(IDirectDrawSurface7* surface) {
-  soft::ClearTrace();
-  DDSCAPS2 caps{};
-  surface->GetCaps(&caps);
-  const std::string line = soft::TraceLines().at(0);
-  soft::ClearTrace();
-  return line.substr(0, line.find('.'));
+  return test::DescOf(width, height, {16, 0xF800, 0x07E0, 0x001F, 0});
 }
 
 std::string StageState(const char* state, int value) {

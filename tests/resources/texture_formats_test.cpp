@@ -7,25 +7,21 @@
 #include <vector>
 
 #include "tests/common/device_fixture.h"
+#include "tests/common/texture_descriptions.h"
 
 namespace {
 
+using test::DescOf;
+using test::DescriptionOf;
 using test::DeviceTest;
+using test::Format;
+using test::kNoColorKey;
 using test::ModeOf;
+using test::TraceNameOf;
 
-constexpr uint32_t kNoColorKey = 0xFFFFFFFF;
-
-struct Format {
-  uint32_t bits, red, green, blue, alpha;
-};
 constexpr Format kR5G6B5{16, 0xF800, 0x07E0, 0x001F, 0};
 constexpr Format kX8R8G8B8{32, 0xFF0000, 0xFF00, 0xFF, 0};
 constexpr Format kPalette8{8, 0, 0, 0, 0};
-
-TextureDesc DescOf(uint32_t width, uint32_t height, const Format& format, uint32_t colorKey = kNoColorKey) {
-  return TextureDesc{width,        height,   format.bits, format.red, format.green, format.blue,
-                     format.alpha, colorKey, -1,          nullptr,    nullptr};
-}
 
 DDPIXELFORMAT Rgb(DWORD bits, DWORD red, DWORD green, DWORD blue, DWORD alpha) {
   return soft::MakeRgbFormat(bits, red, green, blue, alpha);
@@ -204,15 +200,6 @@ TEST_F(TextureFormatTest, HeapExhaustionWhileGrowingKeepsTheEntriesSoFar) {
 
 // ---- Mip levels of a real chain ---------------------------------------------
 
-// All zero when the surface cannot describe itself, which the caller's
-// checks then show.
-DDSURFACEDESC2 DescriptionOf(IDirectDrawSurface7* surface) {
-  DDSURFACEDESC2 desc{};
-  desc.dwSize = sizeof desc;
-  if (FAILED(surface->GetSurfaceDesc(&desc))) desc = DDSURFACEDESC2{};
-  return desc;
-}
-
 // The surfaces of a mipmap chain from the top; the chain keeps them alive.
 std::vector<IDirectDrawSurface7*> LevelsOf(IDirectDrawSurface7* top) {
   std::vector<IDirectDrawSurface7*> levels{top};
@@ -224,15 +211,6 @@ std::vector<IDirectDrawSurface7*> LevelsOf(IDirectDrawSurface7* top) {
     next->Release();
     levels.push_back(next);
   }
-}
-
-// "IDirectDrawSurface7#n", as the trace names the surface; clears the trace.
-std::string TraceNameOf(IDirectDrawSurface7* surface) {
-  soft::ClearTrace();
-  DescriptionOf(surface);
-  const std::string line = soft::TraceLines().at(0);
-  soft::ClearTrace();
-  return line.substr(0, line.find('.'));
 }
 
 uint32_t BytesPerPixel(const TextureDesc& desc) { return (desc.bitsPerPixel + 7) / 8; }

@@ -14,36 +14,24 @@
 
 #include "tests/common/call_sites.h"
 #include "tests/common/device_fixture.h"
+#include "tests/common/texture_descriptions.h"
 
 namespace {
 
+using test::DescOf;
+using test::DescriptionOf;
 using test::DeviceTest;
+using test::Format;
+using test::kNoColorKey;
 using test::ModeOf;
+using test::ObjectNamedOn;
 
-constexpr uint32_t kNoColorKey = 0xFFFFFFFF;
 constexpr DWORD kMiB = 1024 * 1024;
 
-struct Format {
-  uint32_t bits, red, green, blue, alpha;
-};
 constexpr Format kR5G6B5{16, 0xF800, 0x07E0, 0x001F, 0};
 constexpr Format kA4R4G4B4{16, 0x0F00, 0x00F0, 0x000F, 0xF000};
 // Masks an 8-bit description may carry; a palette format ignores them.
 constexpr Format kPalette8WithMasks{8, 0xE0, 0x1C, 0x03, 0};
-
-TextureDesc DescOf(uint32_t width, uint32_t height, const Format& format, uint32_t colorKey = kNoColorKey) {
-  return TextureDesc{width,        height,      format.bits, format.red, format.green, format.blue,
-                     format.alpha, colorKey,    -1,          nullptr,    nullptr};
-}
-
-// All zero when the surface cannot describe itself, which the caller's
-// checks then show.
-DDSURFACEDESC2 DescriptionOf(IDirectDrawSurface7* surface) {
-  DDSURFACEDESC2 desc{};
-  desc.dwSize = sizeof desc;
-  if (FAILED(surface->GetSurfaceDesc(&desc))) desc = DDSURFACEDESC2{};
-  return desc;
-}
 
 // Surfaces of a mipmap chain, the top level included.
 int ChainLength(IDirectDrawSurface7* top) {
@@ -60,19 +48,6 @@ int ChainLength(IDirectDrawSurface7* top) {
     level = next;
     ++length;
   }
-}
-
-// The object a trace line names after key=, e.g. "IDirectDrawSurface7#4".
-::testing::AssertionResult ObjectNamedOn(const std::string& callText, const std::string& key, std::string* name) {
-  for (const std::string& line : soft::TraceLines()) {
-    if (line.find(callText) == std::string::npos) continue;
-    const std::size_t at = line.find(key + "=");
-    if (at == std::string::npos) return ::testing::AssertionFailure() << "no " << key << "= on: " << line;
-    const std::size_t begin = at + key.size() + 1;
-    *name = line.substr(begin, line.find_first_of(",)", begin) - begin);
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "no trace line has \"" << callText << "\"";
 }
 
 int LinesStartingWith(const std::string& prefix) {

@@ -10,31 +10,17 @@
 
 #include "resources/vertex_formats.h"
 #include "tests/common/device_fixture.h"
+#include "tests/common/vertex_buffer_bytes.h"
 
 namespace {
 
 using test::DeviceTest;
 using test::ModeOf;
+using test::Pattern;
+using test::PlatformBytes;
 
 constexpr uint32_t kPositionNormalDiffuse = 0x00D;  // 28 bytes
 constexpr uint32_t kVertexCount = 4;
-
-std::vector<uint8_t> Pattern(std::size_t bytes) {
-  std::vector<uint8_t> pattern(bytes);
-  for (std::size_t i = 0; i < bytes; ++i) pattern[i] = static_cast<uint8_t>(0x31 + 5 * i);
-  return pattern;
-}
-
-// What the platform holds for a buffer, read through its own lock.
-std::vector<uint8_t> PlatformBytes(IDirect3DVertexBuffer7* buffer) {
-  void* data = nullptr;
-  DWORD size = 0;
-  if (buffer == nullptr || FAILED(buffer->Lock(DDLOCK_READONLY | DDLOCK_WAIT, &data, &size))) return {};
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  std::vector<uint8_t> copy(bytes, bytes + size);
-  buffer->Unlock();
-  return copy;
-}
 
 class VertexBufferDeviceChangeTest : public DeviceTest {
  protected:
@@ -82,7 +68,7 @@ TEST_F(VertexBufferDeviceChangeTest, ASystemMemoryBufferIsLockedDirectlyOnTheTra
   EXPECT_EQ(record_->systemCopy, nullptr) << "made without the transform device: no copy";
   SwitchTo(true);
 
-  const std::vector<uint8_t> pattern = Pattern(kVertexCount * VertexSize(kPositionNormalDiffuse));
+  const std::vector<uint8_t> pattern = Pattern(kVertexCount * VertexSize(kPositionNormalDiffuse), 0x31, 5);
   Write(pattern);
   EXPECT_EQ(PlatformBytes(record_->buffer), pattern);
 }
@@ -92,7 +78,7 @@ TEST_F(VertexBufferDeviceChangeTest, ABufferWithACopyKeepsWhatIsWrittenWithoutTh
   ASSERT_NE(record_->systemCopy, nullptr);
   SwitchTo(false);
 
-  const std::vector<uint8_t> pattern = Pattern(kVertexCount * VertexSize(kPositionNormalDiffuse));
+  const std::vector<uint8_t> pattern = Pattern(kVertexCount * VertexSize(kPositionNormalDiffuse), 0x31, 5);
   Write(pattern);
   EXPECT_EQ(std::vector<uint8_t>(record_->systemCopy, record_->systemCopy + pattern.size()), pattern);
   SwitchTo(true);

@@ -17,11 +17,14 @@
 #include "resources/vertex_formats.h"
 #include "tests/common/call_sites.h"
 #include "tests/common/device_fixture.h"
+#include "tests/common/vertex_buffer_bytes.h"
 
 namespace {
 
 using test::DeviceTest;
 using test::ModeOf;
+using test::Pattern;
+using test::PlatformBytes;
 
 constexpr uint32_t kPositionNormalDiffuse = 0x00D;   // 28 bytes, D3DFVF_XYZ|NORMAL|DIFFUSE
 constexpr const char* kPositionNormalDiffuseText = "fvf=D3DFVF_XYZ|D3DFVF_NORMAL|D3DFVF_DIFFUSE";
@@ -39,24 +42,6 @@ soft::Machine HalOnlyMachine() {
   soft::Machine machine = soft::DefaultMachine();
   machine.adapters[0].devices = {soft::MakeHalDevice()};
   return machine;
-}
-
-std::vector<uint8_t> Pattern(std::size_t bytes, uint8_t seed) {
-  std::vector<uint8_t> pattern(bytes);
-  for (std::size_t i = 0; i < bytes; ++i) pattern[i] = static_cast<uint8_t>(seed + 7 * i);
-  return pattern;
-}
-
-// What the platform holds for a buffer, read through its own lock; empty
-// when it cannot be locked.
-std::vector<uint8_t> PlatformBytes(IDirect3DVertexBuffer7* buffer) {
-  void* data = nullptr;
-  DWORD size = 0;
-  if (buffer == nullptr || FAILED(buffer->Lock(DDLOCK_READONLY | DDLOCK_WAIT, &data, &size))) return {};
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  std::vector<uint8_t> copy(bytes, bytes + size);
-  buffer->Unlock();
-  return copy;
 }
 
 std::vector<uint8_t> SystemCopyBytes(const VertexBufferRecord* record) {
