@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/soft/control.h"
-#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/d3d/device3d_state.h"
 #include "platform/soft/render/renderer.h"
 
 namespace {

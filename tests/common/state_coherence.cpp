@@ -7,7 +7,7 @@
 #include "pipeline/default_material.h"
 #include "pipeline/matrix_math.h"
 #include "platform/soft/control.h"
-#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/d3d/device3d_state.h"
 
 namespace test {
 namespace {

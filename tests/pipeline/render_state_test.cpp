@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/d3d/device3d_state.h"
 #include "tests/common/device_fixture.h"
 #include "tests/common/sent_states.h"
 

@@ -1,7 +1,8 @@
 // A DirectDraw object in a window with a 3D render target, and helpers to
 // make depth buffers, textures and 3D devices on it. Everything the fixture
-// made is released in TearDown, so the platform fixture's check that no
-// object is left alive covers what the devices hold.
+// made is released in TearDown (or when a test sets another machine), so
+// the platform fixture's check that no object is left alive covers what
+// the devices hold.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,10 @@ class Device3DFixture : public PlatformTest {
   void SetUp() override {
     PlatformTest::SetUp();
     window_ = soft::CreateTestWindow(640, 480);
+    OpenDirect3D();
+  }
+
+  void OpenDirect3D() {
     directDraw_ = CreateDirectDraw7();
     ASSERT_NE(directDraw_, nullptr);
     ASSERT_EQ(directDraw_->SetCooperativeLevel(window_, DDSCL_NORMAL), DD_OK);
@@ -32,6 +37,18 @@ class Device3DFixture : public PlatformTest {
     if (directDraw_ != nullptr) directDraw_->Release();
     soft::DestroyTestWindow(window_);
     PlatformTest::TearDown();
+  }
+
+  // Releases what the fixture made (only its own objects may be alive),
+  // sets the machine and makes DirectDraw and Direct3D again on it in the
+  // same window.
+  void UseMachine(const soft::Machine& machine) {
+    for (IUnknown* object : made_) object->Release();
+    made_.clear();
+    direct3d_->Release();
+    directDraw_->Release();
+    soft::SetMachine(machine);
+    OpenDirect3D();
   }
 
   static DDPIXELFORMAT Rgb565() { return soft::MakeRgbFormat(16, 0xF800, 0x07E0, 0x001F, 0); }

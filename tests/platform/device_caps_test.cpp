@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/platform/machine_device_fixture.h"
+#include "tests/platform/device3d_fixture.h"
 
 namespace {
 
-using DeviceCapsTest = MachineDeviceFixture;
+using DeviceCapsTest = Device3DFixture;
 
 HRESULT WINAPI CollectDesc(LPSTR, LPSTR, LPD3DDEVICEDESC7 desc, LPVOID context) {
   static_cast<std::vector<D3DDEVICEDESC7>*>(context)->push_back(*desc);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/soft/d3d/device3d.h"
-#include "tests/platform/machine_device_fixture.h"
+#include "tests/platform/device3d_fixture.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ D3DLIGHT7 SpotLight(float theta, float phi) {
 
 bool SameBits(const D3DLIGHT7& a, const D3DLIGHT7& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-class LightTest : public MachineDeviceFixture {
+class LightTest : public Device3DFixture {
  protected:
   void SetUp() override {
     Device3DFixture::SetUp();

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/soft/control.h"
-#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/d3d/device3d_state.h"
 #include "platform/soft/ddraw/pixel_format.h"
 #include "platform/soft/render/renderer.h"
 
@@ -105,7 +105,7 @@ inline std::vector<TlVertex> Rectangle(float x0, float y0, float x1, float y1, D
 class RenderTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    soft::render::SetThreadCount(0);
+    soft::SetRenderThreads(0);
     soft::render::SetRasterizationEnabled(true);
   }
 

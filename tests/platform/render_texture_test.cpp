@@ -249,6 +249,15 @@ TEST_F(RenderTextureTest, TheColourKeyDiscardsMatchingTexelsInEveryFormat) {
   }
 }
 
+// The quad the sampling-path comparisons draw over a 48x40 target: near at
+// the top, far at the bottom, and sideways; u and v from -1.5 to 3.5, so
+// the levels change across it and each address mode is reached.
+std::vector<TlVertex> KeyedQuad() {
+  return {Tl(2, 1, kWhite, 0.2f, -1.5f, -1.5f, 1.0f),  Tl(46, 4, kWhite, 0.2f, 3.5f, -1.0f, 1.0f),
+          Tl(0, 39, kWhite, 0.9f, -1.0f, 3.5f, 0.15f), Tl(46, 4, kWhite, 0.2f, 3.5f, -1.0f, 1.0f),
+          Tl(47, 38, kWhite, 0.9f, 3.0f, 3.0f, 0.2f),  Tl(0, 39, kWhite, 0.9f, -1.0f, 3.5f, 0.15f)};
+}
+
 // 5-6-5, X8R8G8B8, A8R8G8B8 and 4-4-4-4 textures are sampled lane by lane,
 // with their own texel fetch; a colour key that blends (here one no texel
 // matches) sends the same texture through the pixel-by-pixel path that
@@ -298,14 +307,8 @@ TEST_F(RenderTextureTest, TheFormatsWithTheirOwnFetchSampleAsTheMasksDo) {
               texture.view.hasColorKey = keyed;
               // A key range above every texel of the format.
               texture.view.colorKeyLow = texture.view.colorKeyHigh = 0xFFFFFFFF;
-              // Near at the top, far at the bottom, and sideways: u and v
-              // from -1.5 to 3.5, so the levels change across the quad.
-              const std::vector<TlVertex> quad = {
-                  Tl(2, 1, kWhite, 0.2f, -1.5f, -1.5f, 1.0f),  Tl(46, 4, kWhite, 0.2f, 3.5f, -1.0f, 1.0f),
-                  Tl(0, 39, kWhite, 0.9f, -1.0f, 3.5f, 0.15f), Tl(46, 4, kWhite, 0.2f, 3.5f, -1.0f, 1.0f),
-                  Tl(47, 38, kWhite, 0.9f, 3.0f, 3.0f, 0.2f),  Tl(0, 39, kWhite, 0.9f, -1.0f, 3.5f, 0.15f)};
               state.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-              DrawTl(state, canvas, D3DPT_TRIANGLELIST, quad, &texture.view);
+              DrawTl(state, canvas, D3DPT_TRIANGLELIST, KeyedQuad(), &texture.view);
               return canvas.color.memory;
             };
             const std::vector<BYTE> lanes = draw(false), masks = draw(true);
@@ -371,11 +374,7 @@ TEST_F(RenderTextureTest, AColourKeyThatDiscardsSamplesLaneByLaneAsPixelByPixel)
           state.SetRenderState(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATER);
           state.SetRenderState(D3DRENDERSTATE_ALPHAREF, 0);
           state.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-          const std::vector<TlVertex> quad = {
-              Tl(2, 1, kWhite, 0.2f, -1.5f, -1.5f, 1.0f),  Tl(46, 4, kWhite, 0.2f, 3.5f, -1.0f, 1.0f),
-              Tl(0, 39, kWhite, 0.9f, -1.0f, 3.5f, 0.15f), Tl(46, 4, kWhite, 0.2f, 3.5f, -1.0f, 1.0f),
-              Tl(47, 38, kWhite, 0.9f, 3.0f, 3.0f, 0.2f),  Tl(0, 39, kWhite, 0.9f, -1.0f, 3.5f, 0.15f)};
-          DrawTl(state, canvas, D3DPT_TRIANGLELIST, quad, &texture.view);
+          DrawTl(state, canvas, D3DPT_TRIANGLELIST, KeyedQuad(), &texture.view);
           return canvas;
         };
         const Canvas lanes = draw(false), perPixel = draw(true);
@@ -415,11 +414,7 @@ TEST_F(RenderTextureTest, AColourKeyThatDiscardsTakesTheNearestTexelLaneByLaneAs
     state.SetTextureStageState(0, D3DTSS_MIPFILTER, mip);
     state.SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
     state.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    const std::vector<TlVertex> quad = {
-        Tl(2, 1, kWhite, 0.2f, -1.5f, -1.5f, 1.0f),  Tl(46, 4, kWhite, 0.2f, 3.5f, -1.0f, 1.0f),
-        Tl(0, 39, kWhite, 0.9f, -1.0f, 3.5f, 0.15f), Tl(46, 4, kWhite, 0.2f, 3.5f, -1.0f, 1.0f),
-        Tl(47, 38, kWhite, 0.9f, 3.0f, 3.0f, 0.2f),  Tl(0, 39, kWhite, 0.9f, -1.0f, 3.5f, 0.15f)};
-    DrawTl(state, canvas, D3DPT_TRIANGLELIST, quad, &texture.view);
+    DrawTl(state, canvas, D3DPT_TRIANGLELIST, KeyedQuad(), &texture.view);
     std::vector<bool> discarded;
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 48; ++x) discarded.push_back((canvas.Argb(x, y) & 0xFFFFFF) == 0x0000FF);

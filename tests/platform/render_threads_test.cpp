@@ -1,5 +1,6 @@
 // The same scene drawn with one thread and with every thread gives the
-// same pixels; with rasterization off nothing is drawn.
+// same pixels; with rasterization off nothing is drawn; the statistics
+// count what was drawn.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,34 @@
 namespace {
 
 using namespace render_test;
+
+// A fixed sequence of floats in [0, 1) from a seed.
+class Sequence {
+ public:
+  explicit Sequence(uint32_t seed) : seed_(seed) {}
+  float operator()() {
+    seed_ = seed_ * 1664525u + 1013904223u;
+    return (seed_ >> 8) / static_cast<float>(1 << 24);
+  }
+
+ private:
+  uint32_t seed_;
+};
+
+// A 5-6-5 texture of size x size texels of hashed values, one level.
+struct HashedTexture {
+  explicit HashedTexture(int size) : texels(static_cast<std::size_t>(size) * size) {
+    for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+    view.format = Rgb565();
+    view.levels[0] = {reinterpret_cast<const BYTE*>(texels.data()), 2 * size, static_cast<DWORD>(size),
+                      static_cast<DWORD>(size)};
+    view.levelCount = 1;
+  }
+  HashedTexture(const HashedTexture&) = delete;
+  HashedTexture& operator=(const HashedTexture&) = delete;
+  std::vector<uint16_t> texels;
+  soft::render::TextureView view;
+};
 
 class RenderThreadsTest : public RenderTest {
  protected:
@@ -23,17 +52,8 @@ class RenderThreadsTest : public RenderTest {
     state.SetRenderState(D3DRENDERSTATE_DITHERENABLE, TRUE);
     state.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
     state.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
-    std::vector<uint16_t> texels(16 * 16);
-    for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
-    soft::render::TextureView texture;
-    texture.format = Rgb565();
-    texture.levels[0] = {reinterpret_cast<const BYTE*>(texels.data()), 32, 16, 16};
-    texture.levelCount = 1;
-    uint32_t seed = 12345;
-    auto next = [&] {
-      seed = seed * 1664525u + 1013904223u;
-      return (seed >> 8) / static_cast<float>(1 << 24);
-    };
+    const HashedTexture texture(16);
+    Sequence next(12345);
     std::vector<TlVertex> triangles;
     for (int i = 0; i < 600; ++i) {
       const float cx = next() * 256, cy = next() * 192, size = 4 + next() * 60;
@@ -44,7 +64,7 @@ class RenderThreadsTest : public RenderTest {
       triangles.push_back(Tl(cx + next() * size, cy + size, color, z, next(), next(), 0.5f + next()));
     }
     state.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    DrawTl(state, canvas, D3DPT_TRIANGLELIST, triangles, &texture);
+    DrawTl(state, canvas, D3DPT_TRIANGLELIST, triangles, &texture.view);
   }
 };
 
@@ -53,9 +73,9 @@ TEST_F(RenderThreadsTest, OneThreadAndEveryThreadDrawTheSamePixels) {
   Canvas one(256, 192, Rgb565(), &depth), all(256, 192, Rgb565(), &depth);
   one.ClearDepth(1);
   all.ClearDepth(1);
-  soft::render::SetThreadCount(1);
+  soft::SetRenderThreads(1);
   DrawScene(one);
-  soft::render::SetThreadCount(0);
+  soft::SetRenderThreads(0);
   DrawScene(all);
   EXPECT_EQ(one.color.memory, all.color.memory);
   EXPECT_EQ(one.depth.memory, all.depth.memory);
@@ -77,11 +97,7 @@ TEST_F(RenderThreadsTest, DrawsSetUpInChunksOnEveryThreadGiveTheSamePixels) {
     float u, v;
   };
   constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-  uint32_t seed = 777;
-  auto next = [&] {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) / static_cast<float>(1 << 24);
-  };
+  Sequence next(777);
   // Around the view axis at depth 1..4 (some vertices nearer than the near
   // plane at 0.5), a perspective projection.
   std::vector<Vertex> vertices;
@@ -101,46 +117,45 @@ TEST_F(RenderThreadsTest, DrawsSetUpInChunksOnEveryThreadGiveTheSamePixels) {
   }
   std::vector<WORD> indices;
   for (int i = 0; i < 12000; ++i) indices.push_back(static_cast<WORD>(next() * 8999));
-  std::vector<uint16_t> texels(32 * 32);
-  for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
-  soft::render::TextureView texture;
-  texture.format = Rgb565();
-  texture.levels[0] = {reinterpret_cast<const BYTE*>(texels.data()), 64, 32, 32};
-  texture.levelCount = 1;
+  const HashedTexture texture(32);
 
-  auto draw = [&](Canvas& canvas) {
+  // Blended, half transparent (the order shows), unlit, with a perspective
+  // projection.
+  auto prepare = [&](Canvas& canvas) {
     soft::DeviceState state = StateFor(canvas);
     state.SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     state.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     state.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     state.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
     state.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    state.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);  // half transparent: the order shows
-    state.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
-    state.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    state.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
     D3DMATRIX projection{};
-    projection._11 = 1;
-    projection._22 = 1;
+    projection._11 = projection._22 = projection._34 = 1;
     projection._33 = 10.0f / 9.5f;
-    projection._34 = 1;
     projection._43 = -0.5f * 10.0f / 9.5f;
     state.SetTransform(D3DTRANSFORMSTATE_PROJECTION, projection);
-    Draw(state, canvas, D3DPT_TRIANGLELIST, vertices, kFvf, {}, &texture);
-    Draw(state, canvas, D3DPT_TRIANGLELIST, vertices, kFvf, indices, &texture);
-    Draw(state, canvas, D3DPT_TRIANGLESTRIP, vertices, kFvf, {}, &texture);
+    return state;
+  };
+  auto draw = [&](Canvas& canvas) {
+    soft::DeviceState state = prepare(canvas);
+    state.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    state.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    Draw(state, canvas, D3DPT_TRIANGLELIST, vertices, kFvf, {}, &texture.view);
+    Draw(state, canvas, D3DPT_TRIANGLELIST, vertices, kFvf, indices, &texture.view);
+    Draw(state, canvas, D3DPT_TRIANGLESTRIP, vertices, kFvf, {}, &texture.view);
     Draw(state, canvas, D3DPT_TRIANGLEFAN, std::vector<Vertex>(vertices.begin(), vertices.begin() + 3000), kFvf, {},
-         &texture);
-    Draw(state, canvas, D3DPT_LINESTRIP, vertices, kFvf, {}, &texture);
+         &texture.view);
+    Draw(state, canvas, D3DPT_LINESTRIP, vertices, kFvf, {}, &texture.view);
     return renderer_.statistics();
   };
   const DDPIXELFORMAT depth = soft::MakeDepthFormat(16, 0);
   Canvas one(320, 240, Xrgb8888(), &depth), all(320, 240, Xrgb8888(), &depth);
   one.ClearDepth(1);
   all.ClearDepth(1);
-  soft::render::SetThreadCount(1);
+  soft::SetRenderThreads(1);
   renderer_.ResetStatistics();
   const soft::render::DrawStatistics alone = draw(one);
-  soft::render::SetThreadCount(0);
+  soft::SetRenderThreads(0);
   renderer_.ResetStatistics();
   const soft::render::DrawStatistics shared = draw(all);
   EXPECT_EQ(one.color.memory, all.color.memory);
@@ -159,30 +174,15 @@ TEST_F(RenderThreadsTest, DrawsSetUpInChunksOnEveryThreadGiveTheSamePixels) {
   Canvas whole(320, 240, Xrgb8888(), &depth), pieces(320, 240, Xrgb8888(), &depth);
   whole.ClearDepth(1);
   pieces.ClearDepth(1);
-  auto prepare = [&](Canvas& canvas) {
-    soft::DeviceState state = StateFor(canvas);
-    state.SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
-    state.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    state.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    state.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    state.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    state.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-    D3DMATRIX projection{};
-    projection._11 = projection._22 = projection._34 = 1;
-    projection._33 = 10.0f / 9.5f;
-    projection._43 = -0.5f * 10.0f / 9.5f;
-    state.SetTransform(D3DTRANSFORMSTATE_PROJECTION, projection);
-    return state;
-  };
-  soft::render::SetThreadCount(0);
+  soft::SetRenderThreads(0);
   soft::DeviceState wholeState = prepare(whole);
-  Draw(wholeState, whole, D3DPT_TRIANGLELIST, vertices, kFvf, {}, &texture);
-  soft::render::SetThreadCount(1);
+  Draw(wholeState, whole, D3DPT_TRIANGLELIST, vertices, kFvf, {}, &texture.view);
+  soft::SetRenderThreads(1);
   soft::DeviceState piecesState = prepare(pieces);
   for (std::size_t first = 0; first < vertices.size(); first += 3 * 300) {
     const std::size_t last = std::min(vertices.size(), first + 3 * 300);
     Draw(piecesState, pieces, D3DPT_TRIANGLELIST, std::vector<Vertex>(vertices.begin() + first, vertices.begin() + last),
-         kFvf, {}, &texture);
+         kFvf, {}, &texture.view);
   }
   EXPECT_EQ(whole.color.memory, pieces.color.memory);
   EXPECT_EQ(whole.depth.memory, pieces.depth.memory);
@@ -199,6 +199,32 @@ TEST_F(RenderThreadsTest, WithRasterizationOffDrawsLeaveThePixels) {
   soft::render::SetRasterizationEnabled(true);
   DrawTl(state, canvas, D3DPT_TRIANGLELIST, Rectangle(0, 0, 64, 64));
   EXPECT_EQ(canvas.Argb(10, 10), 0xFFFFFFFFu);
+}
+
+// The statistics count the primitives and pixels a draw wrote: none on a
+// palette-indexed target, which no 3D draw writes.
+TEST_F(RenderThreadsTest, StatisticsCountOnlyWhatIsDrawn) {
+  DDPIXELFORMAT palette8{};
+  palette8.dwSize = sizeof(palette8);
+  palette8.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
+  palette8.dwRGBBitCount = 8;
+  const struct {
+    const char* name;
+    DDPIXELFORMAT format;
+    uint64_t primitives, pixels;
+  } cases[] = {
+      {"X8R8G8B8", Xrgb8888(), 2, 64 * 64},
+      {"palette-indexed", palette8, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(64, 64, c.format);
+    soft::DeviceState state = StateFor(canvas);
+    renderer_.ResetStatistics();
+    DrawTl(state, canvas, D3DPT_TRIANGLELIST, Rectangle(0, 0, 64, 64));
+    EXPECT_EQ(renderer_.statistics().primitives, c.primitives);
+    EXPECT_EQ(renderer_.statistics().pixels, c.pixels);
+  }
 }
 
 }  // namespace

@@ -127,19 +127,9 @@ class TextureFixture : public Device3DFixture {
   // Replaces the default machine's texture pool; only while nothing but the
   // fixture's own objects is alive, which it makes again.
   void UseTextureMemory(DWORD freeBytes) {
-    for (IUnknown* object : made_) object->Release();
-    made_.clear();
-    direct3d_->Release();
-    directDraw_->Release();
     soft::Machine machine = soft::DefaultMachine();
     machine.adapters[0].memory.textureFree = freeBytes;
-    soft::SetMachine(machine);
-    directDraw_ = CreateDirectDraw7();
-    ASSERT_NE(directDraw_, nullptr);
-    ASSERT_EQ(directDraw_->SetCooperativeLevel(window_, DDSCL_NORMAL), DD_OK);
-    void* direct3d = nullptr;
-    ASSERT_EQ(directDraw_->QueryInterface(IID_IDirect3D7, &direct3d), S_OK);
-    direct3d_ = static_cast<IDirect3D7*>(direct3d);
+    UseMachine(machine);
   }
 
   static DDPIXELFORMAT Argb1555() { return soft::MakeRgbFormat(16, 0x7C00, 0x03E0, 0x001F, 0x8000); }

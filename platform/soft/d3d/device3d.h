@@ -1,7 +1,7 @@
 // The 3D device: IDirect3DDevice7 of a render target, made by
 // IDirect3D7::CreateDevice. It owns the fixed-function state that drawing
 // reads (render states, texture stages and their textures, transforms,
-// viewport, material, lights) in a DeviceState (device_state.h), and clears
+// viewport, material, lights) in a DeviceState (device3d_state.h), and clears
 // the render target and the depth buffer attached to it in their real memory.
 //
 // Reference rules, as Direct3D 7 keeps them:
@@ -19,7 +19,7 @@
 
 #include "platform/platform.h"
 #include "platform/soft/core/com_object.h"
-#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/d3d/device3d_state.h"
 
 namespace soft {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/d3d/device3d_state.h"
 
 namespace soft {
 

@@ -27,12 +27,22 @@ std::string CreationGuidText(const GUID* guid) {
   return GuidText(guid);
 }
 
-// Shared by both creation functions: the adapter the GUID names, or the
-// code that refuses it.
-HRESULT AdapterForCreation(const GUID* guid, int& adapterIndex) {
-  adapterIndex = FindAdapter(IsSpecialCreationValue(guid) ? nullptr : guid);
-  if (adapterIndex >= 0) return DD_OK;
-  return guid == nullptr ? DDERR_NODIRECTDRAWHW : DDERR_INVALIDDIRECTDRAWGUID;
+// Shared by both creation functions once their own arguments are checked:
+// no aggregation, the adapter the GUID names and a new object on it; null
+// with the code that refuses it.
+DirectDraw* NewDirectDraw(const GUID* guid, IUnknown* outer, HRESULT& refused) {
+  if (outer != nullptr) {
+    refused = CLASS_E_NOAGGREGATION;
+    return nullptr;
+  }
+  const int adapterIndex = FindAdapter(IsSpecialCreationValue(guid) ? nullptr : guid);
+  if (adapterIndex < 0) {
+    refused = guid == nullptr ? DDERR_NODIRECTDRAWHW : DDERR_INVALIDDIRECTDRAWGUID;
+    return nullptr;
+  }
+  DirectDraw* object = nullptr;
+  if (!TryAllocating([&] { object = new DirectDraw(adapterIndex); })) refused = DDERR_OUTOFMEMORY;
+  return object;
 }
 
 }  // namespace
@@ -69,13 +79,9 @@ HRESULT WINAPI DirectDrawCreate(GUID FAR* guid, LPDIRECTDRAW FAR* directDraw, IU
   if (directDraw != nullptr) *directDraw = nullptr;
   SOFT_RETURN_IF_FAULTED(call);
   if (directDraw == nullptr) return call.Return(DDERR_INVALIDPARAMS);
-  if (outer != nullptr) return call.Return(CLASS_E_NOAGGREGATION);
-  int adapterIndex = -1;
-  if (HRESULT refused = soft::AdapterForCreation(guid, adapterIndex); FAILED(refused))
-    return call.Return(refused);
-  soft::DirectDraw* object = nullptr;
-  if (!soft::TryAllocating([&] { object = new soft::DirectDraw(adapterIndex); }))
-    return call.Return(DDERR_OUTOFMEMORY);
+  HRESULT refused = DD_OK;
+  soft::DirectDraw* object = soft::NewDirectDraw(guid, outer, refused);
+  if (object == nullptr) return call.Return(refused);
   *directDraw = object->original();
   call.Arg("object", [&] { return soft::ObjectText(*directDraw); });
   return call.Return(DD_OK);
@@ -87,13 +93,9 @@ HRESULT WINAPI DirectDrawCreateEx(GUID FAR* guid, LPVOID* directDraw, REFIID iid
   if (directDraw != nullptr) *directDraw = nullptr;
   SOFT_RETURN_IF_FAULTED(call);
   if (directDraw == nullptr || iid != IID_IDirectDraw7) return call.Return(DDERR_INVALIDPARAMS);
-  if (outer != nullptr) return call.Return(CLASS_E_NOAGGREGATION);
-  int adapterIndex = -1;
-  if (HRESULT refused = soft::AdapterForCreation(guid, adapterIndex); FAILED(refused))
-    return call.Return(refused);
-  soft::DirectDraw* object = nullptr;
-  if (!soft::TryAllocating([&] { object = new soft::DirectDraw(adapterIndex); }))
-    return call.Return(DDERR_OUTOFMEMORY);
+  HRESULT refused = DD_OK;
+  soft::DirectDraw* object = soft::NewDirectDraw(guid, outer, refused);
+  if (object == nullptr) return call.Return(refused);
   *directDraw = object->version7();
   call.Arg("object", [&] { return soft::ObjectText(*directDraw); });
   return call.Return(DD_OK);

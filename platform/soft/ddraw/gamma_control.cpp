@@ -38,7 +38,6 @@ HRESULT GammaControl::SetGammaRamp(DWORD flags, LPDDGAMMARAMP ramp) {
   if ((owner_.directDraw().adapter().caps2 & DDCAPS2_PRIMARYGAMMA) == 0)
     return call.Return(DDERR_UNSUPPORTED);
   ramp_ = *ramp;
-  lastSetFlags_ = flags;
   return call.Return(DD_OK);
 }
 

@@ -22,13 +22,10 @@ class GammaControl final : public IDirectDrawGammaControl {
   HRESULT STDMETHODCALLTYPE SetGammaRamp(DWORD flags, LPDDGAMMARAMP ramp) override;
 
   const DDGAMMARAMP& ramp() const { return ramp_; }
-  // The flags of the last SetGammaRamp that succeeded (DDSGR_CALIBRATE or 0).
-  DWORD lastSetFlags() const { return lastSetFlags_; }
 
  private:
   Surface& owner_;
   DDGAMMARAMP ramp_;
-  DWORD lastSetFlags_ = 0;
 };
 
 }  // namespace soft

@@ -14,7 +14,7 @@ void Test(const float* SOFT_RESTRICT alpha, uint32_t reference, uint32_t* SOFT_R
 
 }  // namespace
 
-void DeriveAlphaTest(const DeviceState& state, AlphaTestState& a) {
+void DeriveAlphaTest(const DrawState& state, AlphaTestState& a) {
   a.enabled = state.renderState(D3DRENDERSTATE_ALPHATESTENABLE) != FALSE;
   a.function = state.renderState(D3DRENDERSTATE_ALPHAFUNC);
   a.reference = state.renderState(D3DRENDERSTATE_ALPHAREF) & 0xFF;

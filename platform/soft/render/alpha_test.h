@@ -1,7 +1,7 @@
 // The alpha test: the pixel's alpha, as 0..255, against D3DRENDERSTATE_ALPHAREF.
 #pragma once
 
-#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/render/draw_state.h"
 #include "platform/soft/render/span.h"
 
 namespace soft::render {
@@ -12,7 +12,7 @@ struct AlphaTestState {
   uint32_t reference = 0;
 };
 
-void DeriveAlphaTest(const DeviceState& state, AlphaTestState& alphaTest);
+void DeriveAlphaTest(const DrawState& state, AlphaTestState& alphaTest);
 
 // Clears live for the pixels whose alpha fails: alpha FUNC reference.
 void AlphaTestSpan(const AlphaTestState& state, Span& span);

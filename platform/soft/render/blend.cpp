@@ -50,7 +50,7 @@ inline void Combine(const float* SOFT_RESTRICT source, const float* SOFT_RESTRIC
 
 }  // namespace
 
-void DeriveBlend(const DeviceState& state, BlendState& b) {
+void DeriveBlend(const DrawState& state, BlendState& b) {
   b.enabled = state.renderState(D3DRENDERSTATE_ALPHABLENDENABLE) != FALSE;
   b.source = state.renderState(D3DRENDERSTATE_SRCBLEND);
   b.destination = state.renderState(D3DRENDERSTATE_DESTBLEND);

@@ -2,7 +2,7 @@
 // destination factor, with Direct3D 7's factors (D3DBLEND_*).
 #pragma once
 
-#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/render/draw_state.h"
 #include "platform/soft/render/span.h"
 
 namespace soft::render {
@@ -14,7 +14,7 @@ struct BlendState {
 };
 
 // BOTHSRCALPHA and BOTHINVSRCALPHA as the source factor set both factors.
-void DeriveBlend(const DeviceState& state, BlendState& blend);
+void DeriveBlend(const DrawState& state, BlendState& blend);
 
 // Blends span.color with the destination colours (alpha 1 where the target
 // has none); the result is clamped to [0, 1].

@@ -166,7 +166,7 @@ inline void AddSpecular(const float* SOFT_RESTRICT specular, float* SOFT_RESTRIC
 
 }  // namespace
 
-void DeriveCombine(const DeviceState& state, CombineState& s) {
+void DeriveCombine(const DrawState& state, CombineState& s) {
   s.colorOp = state.textureStageState(0, D3DTSS_COLOROP);
   s.colorArg1 = state.textureStageState(0, D3DTSS_COLORARG1);
   s.colorArg2 = state.textureStageState(0, D3DTSS_COLORARG2);

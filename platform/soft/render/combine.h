@@ -3,7 +3,7 @@
 // complement and alpha-replicate modifiers), then the specular add.
 #pragma once
 
-#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/render/draw_state.h"
 #include "platform/soft/render/span.h"
 
 namespace soft::render {
@@ -15,7 +15,7 @@ struct CombineState {
   bool specularAdd = false;
 };
 
-void DeriveCombine(const DeviceState& state, CombineState& combine);
+void DeriveCombine(const DrawState& state, CombineState& combine);
 
 // Whether the operations read the texture, or the specular colour.
 bool CombineReadsTexture(const CombineState& state);

@@ -7,7 +7,7 @@
 
 namespace soft::render {
 
-void DeriveDepthStencil(const DeviceState& state, DepthStencilState& s) {
+void DeriveDepthStencil(const DrawState& state, DepthStencilState& s) {
   s.depthTest = state.renderState(D3DRENDERSTATE_ZENABLE) != D3DZB_FALSE;
   s.depthWrite = s.depthTest && state.renderState(D3DRENDERSTATE_ZWRITEENABLE) != FALSE;
   s.depthFunction = state.renderState(D3DRENDERSTATE_ZFUNC);

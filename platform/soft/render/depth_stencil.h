@@ -3,7 +3,7 @@
 // 32 bits with or without 8 stencil bits.
 #pragma once
 
-#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/render/draw_state.h"
 #include "platform/soft/render/renderer.h"
 #include "platform/soft/render/span.h"
 #include "platform/soft/render/target.h"
@@ -20,7 +20,7 @@ struct DepthStencilState {
   DWORD failOp = D3DSTENCILOP_KEEP, depthFailOp = D3DSTENCILOP_KEEP, passOp = D3DSTENCILOP_KEEP;
 };
 
-void DeriveDepthStencil(const DeviceState& state, DepthStencilState& depthStencil);
+void DeriveDepthStencil(const DrawState& state, DepthStencilState& depthStencil);
 
 // Whether the stage does anything with this buffer.
 bool DepthStencilActive(const DepthStencilState& state, const DepthFormat& format, const PixelView& depth);

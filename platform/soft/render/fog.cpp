@@ -4,7 +4,7 @@
 
 namespace soft::render {
 
-void DeriveFog(const DeviceState& state, FogState& f) {
+void DeriveFog(const DrawState& state, PixelFogState& f) {
   f.enabled = state.renderState(D3DRENDERSTATE_FOGENABLE) != FALSE;
   f.tableMode = state.renderState(D3DRENDERSTATE_FOGTABLEMODE);
   f.table = f.tableMode != D3DFOG_NONE;
@@ -22,7 +22,7 @@ namespace {
 
 // TableFog for one mode, known when compiling.
 template <DWORD kMode>
-inline float TableFogOf(const FogState& f, float d) {
+inline float TableFogOf(const PixelFogState& f, float d) {
   float value;
   if constexpr (kMode == D3DFOG_LINEAR) {
     if (f.end == f.start) return d < f.end ? 1.0f : 0.0f;
@@ -38,13 +38,13 @@ inline float TableFogOf(const FogState& f, float d) {
 }
 
 template <DWORD kMode>
-inline void TableFogLanes(const FogState& f, const float* distance, float* factor, int n) {
+inline void TableFogLanes(const PixelFogState& f, const float* distance, float* factor, int n) {
   for (int i = 0; i < n; ++i) factor[i] = TableFogOf<kMode>(f, distance[i]);
 }
 
 }  // namespace
 
-float TableFog(const FogState& f, float d) {
+float TableFog(const PixelFogState& f, float d) {
   switch (f.tableMode) {
     case D3DFOG_LINEAR: return TableFogOf<D3DFOG_LINEAR>(f, d);
     case D3DFOG_EXP: return TableFogOf<D3DFOG_EXP>(f, d);
@@ -71,7 +71,7 @@ inline void Mix(const float* SOFT_RESTRICT factor, float fogColor, float* SOFT_R
 
 }  // namespace
 
-void FogSpan(const FogState& state, Span& span) {
+void FogSpan(const PixelFogState& state, Span& span) {
   const int n = span.count, lanes = Lanes(n);
   float factor[kSpanMax];
   if (state.table) {

@@ -4,12 +4,13 @@
 // exponential).
 #pragma once
 
-#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/render/draw_state.h"
 #include "platform/soft/render/span.h"
 
 namespace soft::render {
 
-struct FogState {
+// What the fog stage derives to fog each pixel.
+struct PixelFogState {
   bool enabled = false;
   bool table = false;  // per pixel; otherwise span.fog holds f
   DWORD tableMode = D3DFOG_NONE;
@@ -21,13 +22,13 @@ struct FogState {
 };
 
 // Reads the fog states and the projection.
-void DeriveFog(const DeviceState& state, FogState& fog);
+void DeriveFog(const DrawState& state, PixelFogState& fog);
 
 // The table fog factor of a distance, clamped to [0, 1].
-float TableFog(const FogState& fog, float distance);
+float TableFog(const PixelFogState& fog, float distance);
 
 // Fogs span.color's red, green and blue (span.w must hold w for table fog
 // with useW).
-void FogSpan(const FogState& state, Span& span);
+void FogSpan(const PixelFogState& state, Span& span);
 
 }  // namespace soft::render

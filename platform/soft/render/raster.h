@@ -25,10 +25,10 @@ inline constexpr int kTileSize = kSpanMax;
 
 // What the pixel stages of one draw read.
 struct PixelPipeline {
-  const TextureState* texture = nullptr;
+  const SamplerState* texture = nullptr;
   BoundTexture boundTexture;
   const CombineState* combine = nullptr;
-  const FogState* fog = nullptr;
+  const PixelFogState* fog = nullptr;
   const AlphaTestState* alphaTest = nullptr;
   const BlendState* blend = nullptr;
   const DepthStencilState* depthStencil = nullptr;

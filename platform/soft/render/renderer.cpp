@@ -24,7 +24,13 @@ namespace soft::render {
 namespace {
 
 std::atomic<bool> rasterizationEnabled{true};
-std::atomic<unsigned> threadCount{0};
+std::atomic<unsigned> threadCount{0};  // soft::SetRenderThreads; 0 is one per core
+
+unsigned ThreadCount() {
+  const unsigned count = threadCount;
+  if (count != 0) return count;
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 ThreadPool& SharedPool() {
   static ThreadPool pool;
@@ -72,9 +78,9 @@ struct Renderer::Derived {
   VertexStage vertex;
   bool clipping = true;
   SetupState setup;
-  TextureState texture;
+  SamplerState texture;
   CombineState combine;
-  FogState fog;
+  PixelFogState fog;
   AlphaTestState alphaTest;
   BlendState blend;
   DepthStencilState depthStencil;
@@ -94,7 +100,7 @@ struct Renderer::Derived {
 Renderer::Renderer() : derived_(std::make_unique<Derived>()) {}
 Renderer::~Renderer() = default;
 
-void Renderer::DeriveDirtyStages(DeviceState& state) {
+void Renderer::DeriveDirtyStages(DrawState& state) {
   StageSet dirty = state.dirtyStages();
   if (derivedFrom_ != &state) dirty = stages::kAll;
   derivedFrom_ = &state;
@@ -188,7 +194,7 @@ Scissor DrawScissor(const D3DVIEWPORT7& viewport, const PixelView& target, const
 
 }  // namespace
 
-void Renderer::Draw(DeviceState& state, const DrawInput& input) {
+void Renderer::Draw(DrawState& state, const DrawInput& input) {
   DeriveDirtyStages(state);
   if (!RasterizationEnabled()) return;
   if (input.target.memory == nullptr || input.vertices.data == nullptr || input.vertices.count == 0) return;
@@ -215,11 +221,11 @@ void Renderer::Draw(DeviceState& state, const DrawInput& input) {
   const uint64_t area = AssembleAndSetUp(input.type, assembly, WholePrimitives(input.type, elements), chunkCount);
   uint64_t primitiveCount = 0;
   for (std::size_t c = 0; c < chunkCount; ++c) primitiveCount += d.chunks[c].size();
-  statistics_.primitives += primitiveCount;
   if (primitiveCount == 0) return;
 
   PixelPipeline pipeline;
   if (!BindPixelPipeline(input, pipeline)) return;
+  statistics_.primitives += primitiveCount;
   const unsigned threads =
       area < kPixelsWorthThreads ? 1u
                                  : static_cast<unsigned>(std::min<uint64_t>(ThreadCount(), area / kPixelsPerThread + 1));
@@ -250,7 +256,7 @@ void Renderer::ReserveVertices(DWORD count) {
   if (derived_->clipVertices.size() < count) derived_->clipVertices.resize(count);
 }
 
-void Renderer::ProcessVertices(DeviceState& state, DWORD operations, const VertexSource& source,
+void Renderer::ProcessVertices(DrawState& state, DWORD operations, const VertexSource& source,
                                const VertexDestination& destination, DWORD flags) {
   DeriveDirtyStages(state);
   const VertexLayout in = DescribeVertices(source.fvf, source.stride);
@@ -321,20 +327,13 @@ Renderer& SharedRenderer() {
 void SetRasterizationEnabled(bool enabled) { rasterizationEnabled = enabled; }
 bool RasterizationEnabled() { return rasterizationEnabled; }
 
-void SetThreadCount(unsigned count) { threadCount = count; }
-unsigned ThreadCount() {
-  const unsigned count = threadCount;
-  if (count != 0) return count;
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 }  // namespace soft::render
 
 namespace soft {
 
 void SetRasterization(bool enabled) { render::SetRasterizationEnabled(enabled); }
 bool RasterizationEnabled() { return render::RasterizationEnabled(); }
-void SetRenderThreads(unsigned count) { render::SetThreadCount(count); }
+void SetRenderThreads(unsigned count) { render::threadCount = count; }
 unsigned RenderThreads() { return render::ThreadCount(); }
 
 }  // namespace soft

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "platform/platform.h"
-#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/render/draw_state.h"
 
 namespace soft::render {
 
@@ -77,7 +77,7 @@ struct VertexDestination {
 };
 
 struct DrawStatistics {
-  uint64_t primitives = 0;  // primitives that reached the rasterizer
+  uint64_t primitives = 0;  // primitives drawn (that reached the rasterizer)
   uint64_t pixels = 0;      // pixels shaded (before the depth and alpha tests)
 };
 
@@ -95,7 +95,7 @@ class Renderer {
 
   // Draws with the device's state. With rasterization off it derives the
   // state and returns before touching any pixel.
-  void Draw(DeviceState& state, const DrawInput& input);
+  void Draw(DrawState& state, const DrawInput& input);
 
   // The vertex stage, as a draw runs it, into destination vertices
   // (IDirect3DVertexBuffer7::ProcessVertices):
@@ -114,7 +114,7 @@ class Renderer {
   // What the operations do not compute (normal, colours, texture sets as far
   // as both formats have them) is copied from the source unless flags hold
   // D3DPV_DONOTCOPYDATA; the destination keeps what neither writes.
-  void ProcessVertices(DeviceState& state, DWORD operations, const VertexSource& source,
+  void ProcessVertices(DrawState& state, DWORD operations, const VertexSource& source,
                        const VertexDestination& destination, DWORD flags);
 
   // Makes room for ProcessVertices over `count` vertices, so that it then
@@ -127,7 +127,7 @@ class Renderer {
 
  private:
   struct Derived;
-  void DeriveDirtyStages(DeviceState& state);
+  void DeriveDirtyStages(DrawState& state);
   void RunFrontEnd(const DrawInput& input, const VertexLayout& layout, const ClipSpace& space,
                    uint32_t refused);
   uint64_t AssembleAndSetUp(D3DPRIMITIVETYPE type, const AssemblyInput& assembly, DWORD whole,
@@ -135,7 +135,7 @@ class Renderer {
   bool BindPixelPipeline(const DrawInput& input, PixelPipeline& pipeline);
 
   std::unique_ptr<Derived> derived_;
-  const DeviceState* derivedFrom_ = nullptr;  // a new state derives every stage
+  const DrawState* derivedFrom_ = nullptr;  // a new state derives every stage
   DrawStatistics statistics_;
 };
 
@@ -145,10 +145,5 @@ Renderer& SharedRenderer();
 // Rasterization on or off for every renderer (on at start).
 void SetRasterizationEnabled(bool enabled);
 bool RasterizationEnabled();
-
-// Worker threads of the rasterizer; 0 means one per core (the start).
-// The pixels do not depend on it.
-void SetThreadCount(unsigned count);
-unsigned ThreadCount();
 
 }  // namespace soft::render

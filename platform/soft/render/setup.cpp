@@ -125,7 +125,7 @@ void SolidTriangle(const SetupState& s, const Scissor& scissor, const ScreenVert
 
 }  // namespace
 
-void DeriveSetup(const DeviceState& state, SetupState& s) {
+void DeriveSetup(const DrawState& state, SetupState& s) {
   s.cullMode = state.renderState(D3DRENDERSTATE_CULLMODE);
   s.fillMode = state.renderState(D3DRENDERSTATE_FILLMODE);
   s.flat = state.renderState(D3DRENDERSTATE_SHADEMODE) == D3DSHADE_FLAT;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/render/draw_state.h"
 #include "platform/soft/render/span.h"
 #include "platform/soft/render/varyings.h"
 
@@ -31,7 +31,7 @@ struct SetupState {
   float zBias = 0;
 };
 
-void DeriveSetup(const DeviceState& state, SetupState& setup);
+void DeriveSetup(const DrawState& state, SetupState& setup);
 
 // The pixels primitives may touch: [left, right) x [top, bottom).
 struct Scissor {

@@ -134,7 +134,7 @@ DepthFormat DescribeDepthFormat(const DDPIXELFORMAT& format) {
   return f;
 }
 
-void DeriveTarget(const DeviceState& state, TargetState& target) {
+void DeriveTarget(const DrawState& state, TargetState& target) {
   target.dither = state.renderState(D3DRENDERSTATE_DITHERENABLE) != FALSE;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/render/draw_state.h"
 #include "platform/soft/render/renderer.h"
 #include "platform/soft/render/span.h"
 
@@ -87,7 +87,7 @@ struct TargetState {
   bool dither = false;
 };
 
-void DeriveTarget(const DeviceState& state, TargetState& target);
+void DeriveTarget(const DrawState& state, TargetState& target);
 
 // The span's pixels of the target as colours in [0, 1]; alpha 1 when the
 // format has none.

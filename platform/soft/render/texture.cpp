@@ -209,7 +209,7 @@ struct Footprint {
 template <class Decoder, Addressing kAddressing>
 class Sampler {
  public:
-  Sampler(const TextureState& state, const BoundTexture& texture, Decoder decoder)
+  Sampler(const SamplerState& state, const BoundTexture& texture, Decoder decoder)
       : s_(state), t_(texture), d_(decoder) {}
 
   int AddressU(int i, int size) const {
@@ -364,7 +364,7 @@ class Sampler {
   }
 
  private:
-  const TextureState& s_;
+  const SamplerState& s_;
   const BoundTexture& t_;
   const Decoder d_;
 };
@@ -454,7 +454,7 @@ struct Choice {
 // but for lambda.
 class Chooser {
  public:
-  Chooser(const TextureState& s, const BoundTexture& t)
+  Chooser(const SamplerState& s, const BoundTexture& t)
       : s_(s),
         levels_(t.view->levelCount),
         largest_(std::min(s.largestLevel, levels_ - 1)),
@@ -504,7 +504,7 @@ class Chooser {
   }
 
  private:
-  const TextureState& s_;
+  const SamplerState& s_;
   const int levels_;
   const int largest_;
   const bool magLinear_, minLinear_, needLod_;
@@ -618,7 +618,7 @@ void SampleLanes(const Sampler<Decoder, kAddressing>& sampler, const Chooser& ch
 }
 
 template <class Decoder, Addressing kAddressing>
-void SampleWith(const TextureState& s, const BoundTexture& t, Span& span) {
+void SampleWith(const SamplerState& s, const BoundTexture& t, Span& span) {
   const Sampler<Decoder, kAddressing> sampler(s, t, DecoderFor<Decoder>(t));
   const Chooser choose(s, t);
   float lambda[kSpanMax];
@@ -657,7 +657,7 @@ SampleFunction WithAddressing(Addressing addressing) {
 }
 
 // The sampler for a texture's texel layout and addressing, chosen once per draw.
-SampleFunction ChooseSampler(const TextureState& state, const TextureView& view, const ColorFormat& f) {
+SampleFunction ChooseSampler(const SamplerState& state, const TextureView& view, const ColorFormat& f) {
   bool wrapByMask = state.addressU == D3DTADDRESS_WRAP && state.addressV == D3DTADDRESS_WRAP;
   for (int level = 0; level < view.levelCount && wrapByMask; ++level) {
     const DWORD w = view.levels[level].width, h = view.levels[level].height;
@@ -680,7 +680,7 @@ SampleFunction ChooseSampler(const TextureState& state, const TextureView& view,
 
 }  // namespace
 
-void DeriveTexture(const DeviceState& state, TextureState& t) {
+void DeriveTexture(const DrawState& state, SamplerState& t) {
   t.magFilter = state.textureStageState(0, D3DTSS_MAGFILTER);
   t.minFilter = state.textureStageState(0, D3DTSS_MINFILTER);
   t.mipFilter = state.textureStageState(0, D3DTSS_MIPFILTER);
@@ -697,7 +697,7 @@ void DeriveTexture(const DeviceState& state, TextureState& t) {
   t.colorKeyBlend = state.renderState(D3DRENDERSTATE_COLORKEYBLENDENABLE) != FALSE;
 }
 
-BoundTexture BindTexture(const TextureState& state, const TextureView* view) {
+BoundTexture BindTexture(const SamplerState& state, const TextureView* view) {
   BoundTexture b;
   if (view == nullptr || view->levelCount <= 0) return b;
   b.view = view;
@@ -715,7 +715,7 @@ BoundTexture BindTexture(const TextureState& state, const TextureView* view) {
   return b;
 }
 
-void SampleSpan(const TextureState& s, const BoundTexture& t, Span& span) {
+void SampleSpan(const SamplerState& s, const BoundTexture& t, Span& span) {
   if (t.view == nullptr) {
     FillWithoutTexture(span);
     return;

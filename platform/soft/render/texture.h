@@ -2,14 +2,16 @@
 // with its address modes, filters, mip selection and colour key.
 #pragma once
 
-#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/render/draw_state.h"
 #include "platform/soft/render/renderer.h"
 #include "platform/soft/render/span.h"
 #include "platform/soft/render/target.h"
 
 namespace soft::render {
 
-struct TextureState {
+// What the texture stage derives for sampling from stage 0's states and the
+// colour-key render states.
+struct SamplerState {
   DWORD magFilter = D3DTFG_POINT;
   DWORD minFilter = D3DTFN_POINT;
   DWORD mipFilter = D3DTFP_NONE;
@@ -21,13 +23,13 @@ struct TextureState {
   bool colorKeyBlend = false;  // D3DRENDERSTATE_COLORKEYBLENDENABLE
 };
 
-void DeriveTexture(const DeviceState& state, TextureState& texture);
+void DeriveTexture(const DrawState& state, SamplerState& texture);
 
 struct BoundTexture;
 
 // Samples the live pixels of a span (SampleSpan's work), compiled for one
 // texel layout.
-using SampleFunction = void (*)(const TextureState& state, const BoundTexture& texture, Span& span);
+using SampleFunction = void (*)(const SamplerState& state, const BoundTexture& texture, Span& span);
 
 // A texture ready to sample: its view, what its format decodes to, and the
 // sampler compiled for its texel layout, chosen once per draw: 5-6-5,
@@ -43,13 +45,13 @@ struct BoundTexture {
   SampleFunction sample = nullptr;
 };
 
-BoundTexture BindTexture(const TextureState& state, const TextureView* view);
+BoundTexture BindTexture(const SamplerState& state, const TextureView* view);
 
 // Whether sampling may discard pixels (a colour key without blending).
 inline bool TextureMayDiscard(const BoundTexture& texture) { return texture.keyed && texture.killOnKey; }
 
 // span.texel for the live pixels from span.u and span.v (and the planes,
 // for the level of detail). Without a texture the texels are opaque white.
-void SampleSpan(const TextureState& state, const BoundTexture& texture, Span& span);
+void SampleSpan(const SamplerState& state, const BoundTexture& texture, Span& span);
 
 }  // namespace soft::render

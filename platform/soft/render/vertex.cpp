@@ -154,7 +154,7 @@ VertexLayout DescribeVertices(DWORD fvf, DWORD stride) {
   return layout;
 }
 
-void VertexStage::Derive(const DeviceState& state) {
+void VertexStage::Derive(const DrawState& state) {
   const Matrix view = FromD3D(state.transform(D3DTRANSFORMSTATE_VIEW));
   projection_ = FromD3D(state.transform(D3DTRANSFORMSTATE_PROJECTION));
   constexpr DWORD kWorlds[4] = {D3DTRANSFORMSTATE_WORLD, D3DTRANSFORMSTATE_WORLD1, D3DTRANSFORMSTATE_WORLD2,

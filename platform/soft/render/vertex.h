@@ -9,7 +9,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/soft/d3d/device_state.h"
+#include "platform/soft/render/draw_state.h"
 #include "platform/soft/render/renderer.h"
 #include "platform/soft/render/varyings.h"
 
@@ -52,7 +52,7 @@ class VertexStage {
  public:
   // Rebuilds what the stage derives: matrices multiplied once, lights in
   // camera space, material and fog settings.
-  void Derive(const DeviceState& state);
+  void Derive(const DrawState& state);
 
   // Runs count vertices of the source into out. lightingAllowed is false
   // for ProcessVertices without D3DVOP_LIGHT.
