@@ -2,9 +2,6 @@
 // and full screen or between two modes, and reading the desktop's mode.
 // Both rebuilds keep the DirectDraw and Direct3D objects, the lights and
 // the texture records, and reuse the steps of start-up.
-#include <algorithm>
-#include <iterator>
-
 #include "device/com_release.h"
 #include "device/d3d_device.h"
 #include "device/window_rect.h"
@@ -12,9 +9,6 @@
 #include "diagnostics/platform_calls.h"
 
 namespace {
-
-// Viewport values the engine reads back after a mode switch.
-constexpr float kModeSwitchViewportValues[4] = {-1.0f, 1.0f, -1.0f, 1.0f};
 
 HRESULT CALLBACK AcceptFirstDepthFormat(LPDDPIXELFORMAT candidate, LPVOID context) {
   auto& request = *static_cast<DDPIXELFORMAT*>(context);
@@ -95,25 +89,9 @@ bool CGFXD3DDevice::SwitchMode(HWND window, bool fullScreen, const DisplayMode* 
 
   CreatePresentationSurfaces(steps, *mode, display.m_window);
 
-  if (display.m_enable3D) {
-    // A start-up that failed before it asked for Direct3D, or one without
-    // 3D, left none to keep.
-    if (display.m_direct3D == nullptr)
-      steps.Run([&] {
-        return display.m_directDraw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&display.m_direct3D));
-      });
-    DDPIXELFORMAT depthFormat{};
-    steps.Run([&] { return ChooseDepthFormat(*mode, depthFormat); });
-    if (!steps.ok()) {
-      display.m_started = false;
-      return false;
-    }
-    steps.Run([&] { return Build3DDevice(depthFormat); });
-    SetInitialViewport(steps);
-    std::copy(std::begin(kModeSwitchViewportValues), std::end(kModeSwitchViewportValues),
-              transforms.m_viewport.reserved);
-    steps.Record(ApplyInitialState(InitialStateVariant::ModeSwitch, steps.ok()));
-    if (vertexBuffers.m_hardwareTransform) RebuildListedVertexBuffers();
+  if (display.m_enable3D && !Start3D(steps, *mode, InitialStateVariant::ModeSwitch)) {
+    display.m_started = false;
+    return false;
   }
 
   if (presentation.m_clipperCount > 0) steps.Run([&] { return AttachWindowClipper(display.m_window); });

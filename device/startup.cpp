@@ -4,6 +4,7 @@
 // initial state. Each platform step runs only while every earlier one
 // succeeded; the bookkeeping between them runs whatever happened.
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "device/d3d_device.h"
@@ -99,26 +100,50 @@ bool CGFXD3DDevice::StartDevice(const DisplayMode* mode) {
 
   CreatePresentationSurfaces(steps, *mode, display.m_window);
 
-  if (display.m_enable3D) {
-    steps.Run([&] {
-      return display.m_directDraw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&display.m_direct3D));
-    });
-    DDPIXELFORMAT depthFormat{};
-    steps.Run([&] { return ChooseDepthFormat(*mode, depthFormat); });
-    if (!steps.ok()) {
-      display.m_started = false;
-      return false;
-    }
-    steps.Run([&] { return Build3DDevice(depthFormat); });
-    SetInitialViewport(steps);
-    steps.Record(ApplyInitialState(InitialStateVariant::StartUp, steps.ok()));
-    if (vertexBuffers.m_vertexBufferList != nullptr) steps.Run([&] { return RebuildListedVertexBuffers(); });
+  if (display.m_enable3D && !Start3D(steps, *mode, InitialStateVariant::StartUp)) {
+    display.m_started = false;
+    return false;
   }
 
   if (presentation.m_clipperCount > 0) steps.Run([&] { return AttachWindowClipper(display.m_window); });
   display.m_started = steps.ok();
   if (display.m_started && LogEnabled(LogLevel::Info)) LogStartedDevice(*mode);
   return display.m_started;
+}
+
+// The 3D part that start-up and a mode switch share, after the
+// presentation surfaces: Direct3D (asked for when none is held: a start-up
+// let the last one go, a mode switch keeps it unless none was made), the
+// depth format, the 3D device, its viewport, the initial state and the
+// listed vertex buffers. False when no depth format was found; nothing 3D
+// is made then.
+bool CGFXD3DDevice::Start3D(StepSequence& steps, const DisplayMode& mode, InitialStateVariant variant) {
+  if (display.m_direct3D == nullptr)
+    steps.Run([&] {
+      return display.m_directDraw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&display.m_direct3D));
+    });
+  DDPIXELFORMAT depthFormat{};
+  steps.Run([&] { return ChooseDepthFormat(mode, depthFormat); });
+  if (!steps.ok()) return false;
+  steps.Run([&] { return Build3DDevice(depthFormat); });
+  SetInitialViewport(steps);
+  // Viewport values the engine reads back after a mode switch.
+  constexpr float kModeSwitchViewportValues[4] = {-1.0f, 1.0f, -1.0f, 1.0f};
+  if (variant == InitialStateVariant::ModeSwitch)
+    std::copy(std::begin(kModeSwitchViewportValues), std::end(kModeSwitchViewportValues),
+              transforms.m_viewport.reserved);
+  steps.Record(ApplyInitialState(variant, steps.ok()));
+  // The one difference of the two: start-up makes every listed buffer
+  // again and answers for it; a mode switch makes them again only on the
+  // transform-and-lighting device, whatever else went wrong, and answers
+  // for the switch alone, so a buffer that could not be made shows only in
+  // the calls that use it.
+  if (variant == InitialStateVariant::StartUp) {
+    if (vertexBuffers.m_vertexBufferList != nullptr) steps.Run([&] { return RebuildListedVertexBuffers(); });
+  } else if (vertexBuffers.m_hardwareTransform) {
+    RebuildListedVertexBuffers();
+  }
+  return true;
 }
 
 void CGFXD3DDevice::LogStartedDevice(const DisplayMode& mode) const {
