@@ -238,6 +238,7 @@ class CGFXD3DDevice final : public CGFXDevice {
   HRESULT Build3DDevice(const DDPIXELFORMAT& depthFormat);
   void SetInitialViewport(StepSequence& steps);
   bool ApplyInitialState(InitialStateVariant variant, bool ready);
+  bool StartFromPresentationSurfaces(StepSequence& steps, const DisplayMode& mode, InitialStateVariant variant);
   bool Start3D(StepSequence& steps, const DisplayMode& mode, InitialStateVariant variant);
 
   // Taking down what start-up made, in the order shutdown and release share.

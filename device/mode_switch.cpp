@@ -87,17 +87,7 @@ bool CGFXD3DDevice::SwitchMode(HWND window, bool fullScreen, const DisplayMode* 
     display.m_fullScreen = true;
   if (steps.ok() && !display.m_fullScreen) steps.Run([&] { return CheckWindowedRendering(); });
 
-  CreatePresentationSurfaces(steps, *mode, display.m_window);
-
-  if (display.m_enable3D && !Start3D(steps, *mode, InitialStateVariant::ModeSwitch)) {
-    display.m_started = false;
-    return false;
-  }
-
-  if (presentation.m_clipperCount > 0) steps.Run([&] { return AttachWindowClipper(display.m_window); });
-  display.m_started = steps.ok();
-  if (display.m_started && LogEnabled(LogLevel::Info)) LogStartedDevice(*mode);
-  return display.m_started;
+  return StartFromPresentationSurfaces(steps, *mode, InitialStateVariant::ModeSwitch);
 }
 
 // The surfaces always go, even when the display mode could not be restored.

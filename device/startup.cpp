@@ -98,16 +98,22 @@ bool CGFXD3DDevice::StartDevice(const DisplayMode* mode) {
   if (steps.ok() && !display.m_fullScreen && display.m_desktopMode.ddpfPixelFormat.dwRGBBitCount != mode->bitsPerPixel)
     display.m_fullScreen = true;
 
-  CreatePresentationSurfaces(steps, *mode, display.m_window);
+  return StartFromPresentationSurfaces(steps, *mode, InitialStateVariant::StartUp);
+}
 
-  if (display.m_enable3D && !Start3D(steps, *mode, InitialStateVariant::StartUp)) {
+// From the presentation surfaces to the answer, as start-up and a mode
+// switch share it; what each does before (the caps and the desktop's mode,
+// in their own orders) stays with each.
+bool CGFXD3DDevice::StartFromPresentationSurfaces(StepSequence& steps, const DisplayMode& mode,
+                                                   InitialStateVariant variant) {
+  CreatePresentationSurfaces(steps, mode, display.m_window);
+  if (display.m_enable3D && !Start3D(steps, mode, variant)) {
     display.m_started = false;
     return false;
   }
-
   if (presentation.m_clipperCount > 0) steps.Run([&] { return AttachWindowClipper(display.m_window); });
   display.m_started = steps.ok();
-  if (display.m_started && LogEnabled(LogLevel::Info)) LogStartedDevice(*mode);
+  if (display.m_started && LogEnabled(LogLevel::Info)) LogStartedDevice(mode);
   return display.m_started;
 }
 
