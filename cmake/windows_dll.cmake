@@ -22,6 +22,7 @@ target_link_libraries(gfxd3d7 PRIVATE ddraw dxguid user32 kernel32)
 # Windows main that loads gfxd3d7.dll at run time, as the engine does.
 include(${CMAKE_SOURCE_DIR}/hosts/demo/demo_sources.cmake)
 add_executable(gfx_demo ${GFX_DEMO_DIR}/demo_windows.cpp ${GFX_DEMO_SHARED_SOURCES} ${GFX_DEMO_PNG_WRITER_SOURCES}
+  ${GFX_DEMO_FRAME_SOURCES}
   ${GFX_NAMES_SOURCES})
 target_include_directories(gfx_demo PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(gfx_demo PRIVATE -Wall -Wextra)
@@ -51,7 +52,7 @@ add_executable(gfx_replay ${CMAKE_SOURCE_DIR}/hosts/replay/replay_windows.cpp
   ${CMAKE_SOURCE_DIR}/hosts/replay/replay_run.cpp ${CMAKE_SOURCE_DIR}/capture/capture_reader.cpp
   ${CMAKE_SOURCE_DIR}/capture/capture_writer.cpp ${CMAKE_SOURCE_DIR}/capture/capture_settings.cpp
   ${CMAKE_SOURCE_DIR}/resources/vertex_formats.cpp ${GFX_DEMO_DIR}/png_reader.cpp ${GFX_DEMO_DIR}/image_compare.cpp
-  ${GFX_DEMO_PNG_WRITER_SOURCES})
+  ${GFX_DEMO_PNG_WRITER_SOURCES} ${GFX_DEMO_FRAME_SOURCES})
 target_include_directories(gfx_replay PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(gfx_replay PRIVATE -Wall -Wextra)
 target_link_options(gfx_replay PRIVATE -static -static-libgcc -static-libstdc++)

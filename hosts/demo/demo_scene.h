@@ -10,17 +10,8 @@
 #include <vector>
 
 #include "device/gfx_device.h"
+#include "hosts/demo/back_buffer_frame.h"
 
-// What the back buffer holds, as 0x00RRGGBB pixels row after row.
-struct CapturedFrame {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels;
-};
-
-// The back buffer through its record, before it is presented; false when
-// it cannot be locked.
-bool CaptureBackBuffer(CGFXDevice& device, CapturedFrame& out);
 
 // A scene the frame loop draws.
 class FrameScene {

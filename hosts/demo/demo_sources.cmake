@@ -13,3 +13,5 @@ set(GFX_DEMO_SHARED_SOURCES
 set(GFX_DEMO_PNG_WRITER_SOURCES
   ${GFX_DEMO_DIR}/png_writer.cpp
   ${GFX_DEMO_DIR}/png_checksums.cpp)
+# The back buffer read as a picture, for the demo and the replay.
+set(GFX_DEMO_FRAME_SOURCES ${GFX_DEMO_DIR}/back_buffer_frame.cpp)

@@ -9,6 +9,7 @@
 #include "capture/recorder.h"
 #include "capture/slot_shapes.h"
 #include "forwarding/table_slot.h"
+#include "hosts/demo/back_buffer_frame.h"
 #include "resources/vertex_formats.h"
 
 namespace replay {
@@ -293,13 +294,6 @@ uint64_t Triangles(int32_t primitive, uint32_t indices) {
   }
 }
 
-uint32_t Widen(uint32_t pixel, uint32_t mask) {
-  if (mask == 0) return 0;
-  int shift = 0;
-  while (((mask >> shift) & 1) == 0) ++shift;
-  const uint32_t maximum = mask >> shift;
-  return ((pixel & mask) >> shift) * 255 / maximum;
-}
 
 }  // namespace
 
@@ -445,31 +439,13 @@ void ReplaySession::ApplyPalette(const capture::PaletteContents& palette) {
 // The back buffer as the frame shows it, read just before it is presented.
 void ReplaySession::BeforePresent() {
   if (!InRange() || device_ == nullptr) return;
-  TextureRecord* backBuffer = device_->GetBackBufferTexture();
-  TextureDesc locked{};
-  if (backBuffer == nullptr || !device_->LockAndDescribeTexture(backBuffer, &locked)) return;
+  CapturedFrame captured;
+  if (!CaptureBackBuffer(*device_, captured)) return;
   ReplayFrame frame;
   frame.index = frame_;
-  frame.width = static_cast<int>(locked.width);
-  frame.height = static_cast<int>(locked.height);
-  frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
-  for (int y = 0; y < frame.height; ++y) {
-    const uint8_t* row = static_cast<const uint8_t*>(locked.bits) + static_cast<std::ptrdiff_t>(y) * locked.pitch;
-    for (int x = 0; x < frame.width; ++x) {
-      uint32_t pixel = 0;
-      if (locked.bitsPerPixel == 16) {
-        uint16_t value;
-        std::memcpy(&value, row + x * 2, 2);
-        pixel = value;
-      } else {
-        std::memcpy(&pixel, row + x * 4, 4);
-      }
-      frame.pixels[static_cast<std::size_t>(y) * frame.width + x] = Widen(pixel, locked.redMask) << 16 |
-                                                                      Widen(pixel, locked.greenMask) << 8 |
-                                                                      Widen(pixel, locked.blueMask);
-    }
-  }
-  device_->UnlockTexture(backBuffer);
+  frame.width = captured.width;
+  frame.height = captured.height;
+  frame.pixels = std::move(captured.pixels);
   if (options_.everyFrame && options_.onFrame) options_.onFrame(frame);
   result_.lastFrame = std::move(frame);
 }
