@@ -122,23 +122,50 @@ void Renderer::DeriveDirtyStages(DrawState& state) {
   state.ClearDirty();
 }
 
+namespace {
+
+// The vertices an indexed draw reads: [first, last) from its smallest to
+// its largest index. Only those go through the front end, as a draw of a few
+// triangles of a large vertex buffer touches only their vertices.
+struct VertexRange {
+  DWORD first = 0, last = 0;
+};
+
+VertexRange IndexedRange(const WORD* indices, DWORD indexCount) {
+  WORD smallest = 0xFFFF, largest = 0;
+  for (DWORD i = 0; i < indexCount; ++i) {
+    smallest = std::min(smallest, indices[i]);
+    largest = std::max(largest, indices[i]);
+  }
+  return indexCount == 0 ? VertexRange{} : VertexRange{smallest, DWORD{largest} + 1u};
+}
+
+}  // namespace
+
 // The front end: the vertex stage, then each vertex's planes outside (of
 // those the draw refuses) and its place on the screen. Vertex by vertex, so
 // in chunks on every thread when there are many.
 void Renderer::RunFrontEnd(const DrawInput& input, const VertexLayout& layout, const ClipSpace& space,
-                           uint32_t refused) {
+                           uint32_t refused, DWORD elements) {
   Derived& d = *derived_;
-  const DWORD count = input.vertices.count;
+  const DWORD all = input.vertices.count;
+  VertexRange range{0, all};
+  if (input.indices != nullptr) {
+    range = IndexedRange(input.indices, elements);
+    range.last = std::min(range.last, all);
+    range.first = std::min(range.first, range.last);
+  }
+  const DWORD count = range.last - range.first;
   const unsigned threads = count >= 2 * kFrontEndChunk ? ThreadCount() : 1u;
-  d.clipVertices.resize(count);
-  d.outside.resize(count);
-  d.screenVertices.resize(count);
+  d.clipVertices.resize(all);
+  d.outside.resize(all);
+  d.screenVertices.resize(all);
   // Direct3D 7 lights whatever D3DDP_DONOTLIGHT says.
   const bool lightingAllowed = true;
   const DWORD chunk = std::max<DWORD>(kFrontEndChunk, count / (4 * threads) + 1);
   const std::size_t chunkCount = (count + chunk - 1) / chunk;
   RunChunks(chunkCount, threads, [&](std::size_t c) {
-    const DWORD first = static_cast<DWORD>(c) * chunk, n = std::min(chunk, count - first);
+    const DWORD first = range.first + static_cast<DWORD>(c) * chunk, n = std::min(chunk, range.last - first);
     VertexSource part = input.vertices;
     part.data += static_cast<std::size_t>(first) * layout.stride;
     part.count = n;
@@ -210,13 +237,13 @@ void Renderer::Draw(DrawState& state, const DrawInput& input) {
   const uint32_t refused =
       assembly.clipping ? planes::kAll : (planes::kGuardLeft | planes::kGuardRight | planes::kGuardBottom |
                                           planes::kGuardTop | planes::kPositiveW);
-  RunFrontEnd(input, layout, assembly.space, refused);
+  const DWORD elements = input.indices != nullptr ? input.indexCount : input.vertices.count;
+  RunFrontEnd(input, layout, assembly.space, refused, elements);
 
   assembly.scissor = DrawScissor(d.viewport, input.target, input.depth);
   assembly.vertices =
       FrontEndVertices{d.clipVertices.data(), d.outside.data(), d.screenVertices.data(), input.vertices.count};
   assembly.indices = input.indices;
-  const DWORD elements = input.indices != nullptr ? input.indexCount : input.vertices.count;
   std::size_t chunkCount = 0;
   const uint64_t area = AssembleAndSetUp(input.type, assembly, WholePrimitives(input.type, elements), chunkCount);
   uint64_t primitiveCount = 0;

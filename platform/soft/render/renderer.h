@@ -129,7 +129,7 @@ class Renderer {
   struct Derived;
   void DeriveDirtyStages(DrawState& state);
   void RunFrontEnd(const DrawInput& input, const VertexLayout& layout, const ClipSpace& space,
-                   uint32_t refused);
+                   uint32_t refused, DWORD elements);
   uint64_t AssembleAndSetUp(D3DPRIMITIVETYPE type, const AssemblyInput& assembly, DWORD whole,
                             std::size_t& chunkCount);
   bool BindPixelPipeline(const DrawInput& input, PixelPipeline& pipeline);
