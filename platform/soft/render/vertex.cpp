@@ -1,14 +1,5 @@
-// The vertex stage. Lighting follows Direct3D 7's equations in camera space:
-//   diffuse  = emissive + ambient * (global ambient + sum of Atten*Spot*La)
-//            + sum of diffuse * max(N.L, 0) * Ld * Atten * Spot
-//   specular = sum of specular * max(N.H, 0)^power * Ls * Atten * Spot
-// with H = normalize(L + V), V toward the eye (LOCALVIEWER) or along -z,
-// Atten = 1 / (a0 + a1 d + a2 d^2) inside the range, the spot factor from
-// the cone angles and the falloff; the result clamped to [0, 1], the
-// diffuse alpha from the diffuse source, the specular alpha from the
-// specular source. A light adds specular only where it reaches the front of
-// the surface (N.L > 0); under a world-view matrix that is not affine no
-// light adds anything.
+// The vertex stage. Lighting is in lighting.cpp; Run lights the vertices
+// of a draw four at a time (IlluminateLanes).
 //
 // Vertex fog takes the eye depth's magnitude (or the eye distance with
 // RANGEFOGENABLE); linear fog with FOGSTART == FOGEND fogs fully. It is
@@ -88,23 +79,12 @@ void TransformPoint4(const Vec3& p, const Matrix& a, float out[4]) {
   for (int j = 0; j < 4; ++j) out[j] = p.x * a.m[0][j] + p.y * a.m[1][j] + p.z * a.m[2][j] + a.m[3][j];
 }
 
-float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 Add(const Vec3& a, const Vec3& b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 Sub(const Vec3& a, const Vec3& b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 Scale(const Vec3& a, float s) { return Vec3{a.x * s, a.y * s, a.z * s}; }
-float Length(const Vec3& a) { return std::sqrt(Dot(a, a)); }
-Vec3 Normalize(const Vec3& a) {
-  const float length = Length(a);
-  return length > 0 ? Scale(a, 1.0f / length) : a;
-}
 
 Color4 FromValue(const D3DCOLORVALUE& c) { return Color4{c.r, c.g, c.b, c.a}; }
 Color4 FromPacked(DWORD c) {
   constexpr float k = 1.0f / 255.0f;
   return Color4{((c >> 16) & 0xFF) * k, ((c >> 8) & 0xFF) * k, (c & 0xFF) * k, (c >> 24) * k};
 }
-
-float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 template <class T>
 T Load(const BYTE* at) {
@@ -204,6 +184,13 @@ void VertexStage::Derive(const DrawState& state) {
     light.attenuation2 = l.dvAttenuation2;
     light.cosHalfTheta = std::cos(l.dvTheta * 0.5f);
     light.cosHalfPhi = std::cos(l.dvPhi * 0.5f);
+    if (light.type == D3DLIGHT_DIRECTIONAL) {
+      light.toLight = Scale(light.direction, -1.0f);
+    } else if (light.type == D3DLIGHT_PARALLELPOINT) {
+      // Shines from its position toward the object's origin, alike on every vertex.
+      const Vec3 origin{worldView.m[3][0], worldView.m[3][1], worldView.m[3][2]};
+      light.toLight = Normalize(Sub(light.position, origin));
+    }
     lights_.push_back(light);
   }
 
@@ -230,75 +217,6 @@ float VertexStage::VertexFog(float distance) const {
   }
 }
 
-void VertexStage::Illuminate(const Vec3& position, const Vec3& normal, bool hasNormal, const Color4* vertexDiffuse,
-                        const Color4* vertexSpecular, Color4& diffuseOut, Color4& specularOut) const {
-  auto source = [&](DWORD which, const Color4& material) -> const Color4& {
-    if (colorVertex_) {
-      if (which == D3DMCS_COLOR1 && vertexDiffuse != nullptr) return *vertexDiffuse;
-      if (which == D3DMCS_COLOR2 && vertexSpecular != nullptr) return *vertexSpecular;
-    }
-    return material;
-  };
-  const Color4& md = source(diffuseSource_, materialDiffuse_);
-  const Color4& ma = source(ambientSource_, materialAmbient_);
-  const Color4& ms = source(specularSource_, materialSpecular_);
-  const Color4& me = source(emissiveSource_, materialEmissive_);
-
-  Color4 ambient = globalAmbient_, diffuse{}, specular{};
-  const Vec3 toEye = localViewer_ ? Normalize(Scale(position, -1.0f)) : Vec3{0, 0, -1};
-  const std::size_t reaching = lightsReach_ ? lights_.size() : 0;
-  for (std::size_t index = 0; index < reaching; ++index) {
-    const LightSource& light = lights_[index];
-    Vec3 toLight;
-    float attenuation = 1.0f;
-    if (light.type == D3DLIGHT_DIRECTIONAL) {
-      toLight = Scale(light.direction, -1.0f);
-    } else if (light.type == D3DLIGHT_PARALLELPOINT) {
-      // Shines from its position toward the object's origin, alike on every vertex.
-      const Vec3 origin{worldView_[0].m[3][0], worldView_[0].m[3][1], worldView_[0].m[3][2]};
-      toLight = Normalize(Sub(light.position, origin));
-    } else {
-      const Vec3 offset = Sub(light.position, position);
-      const float distance = Length(offset);
-      if (distance > light.range) continue;
-      toLight = distance > 0 ? Scale(offset, 1.0f / distance) : Vec3{0, 0, 0};
-      const float denominator =
-          light.attenuation0 + light.attenuation1 * distance + light.attenuation2 * distance * distance;
-      attenuation = denominator > 0 ? 1.0f / denominator : 1.0f;
-      if (light.type == D3DLIGHT_SPOT) {
-        const float rho = -Dot(toLight, light.direction);
-        if (rho <= light.cosHalfPhi) continue;
-        if (rho < light.cosHalfTheta) {
-          const float t = (rho - light.cosHalfPhi) / (light.cosHalfTheta - light.cosHalfPhi);
-          attenuation *= light.falloff == 1.0f ? t : std::pow(t, light.falloff);
-        }
-      }
-    }
-    ambient.r += light.ambient.r * attenuation;
-    ambient.g += light.ambient.g * attenuation;
-    ambient.b += light.ambient.b * attenuation;
-    if (!hasNormal) continue;
-    const float nDotL = Dot(normal, toLight);
-    if (nDotL <= 0) continue;
-    const float d = nDotL * attenuation;
-    diffuse.r += light.diffuse.r * d;
-    diffuse.g += light.diffuse.g * d;
-    diffuse.b += light.diffuse.b * d;
-    if (!specularEnable_) continue;
-    const float nDotH = Dot(normal, Normalize(Add(toLight, toEye)));
-    if (nDotH <= 0) continue;
-    const float s = (materialPower_ > 0 ? std::pow(nDotH, materialPower_) : 1.0f) * attenuation;
-    specular.r += light.specular.r * s;
-    specular.g += light.specular.g * s;
-    specular.b += light.specular.b * s;
-  }
-  diffuseOut = Color4{Clamp01(me.r + ma.r * ambient.r + md.r * diffuse.r),
-                      Clamp01(me.g + ma.g * ambient.g + md.g * diffuse.g),
-                      Clamp01(me.b + ma.b * ambient.b + md.b * diffuse.b), Clamp01(md.a)};
-  specularOut = Color4{Clamp01(ms.r * specular.r), Clamp01(ms.g * specular.g), Clamp01(ms.b * specular.b),
-                       Clamp01(ms.a)};
-}
-
 bool VertexStage::ComputesFog(const VertexLayout& layout) const {
   return fogEnable_ && vertexFogMode_ != D3DFOG_NONE && !layout.pretransformed;
 }
@@ -312,31 +230,44 @@ void VertexStage::Run(const VertexSource& source, const VertexLayout& layout, bo
   const bool light = Lights(layout, lightingAllowed);
   const bool vertexFog = ComputesFog(layout);
   const bool needCamera = light || vertexFog;
+  const bool hasNormal = layout.normalOffset >= 0;
   const int set = static_cast<int>(textureSetOfStage0_);
   const bool hasTexture = set < layout.textureSets;
   // A vertex blends as many worlds as the state asks and its weights
   // allow: one more than the weights it carries at most.
   const int matrices = layout.pretransformed ? 1 : std::min(blendMatrices_, layout.weightCount + 1);
 
-  for (DWORD i = 0; i < source.count; ++i) {
-    const BYTE* vertex = source.data + static_cast<std::size_t>(i) * layout.stride;
-    ClipVertex& o = out[i];
-    const Vec3 p{Load<float>(vertex), Load<float>(vertex + 4), Load<float>(vertex + 8)};
-    Color4 vertexDiffuse{1, 1, 1, 1}, vertexSpecular{0, 0, 0, 0};
-    if (layout.diffuseOffset >= 0) vertexDiffuse = FromPacked(Load<DWORD>(vertex + layout.diffuseOffset));
-    if (layout.specularOffset >= 0) vertexSpecular = FromPacked(Load<DWORD>(vertex + layout.specularOffset));
-    Color4 diffuse = vertexDiffuse, specular = vertexSpecular;
-    float fog = layout.specularOffset >= 0 ? vertexSpecular.a : 1.0f;
+  // Vertices go through in groups of kVertexLanes: transformed one by one,
+  // lit together, then written one by one.
+  for (DWORD group = 0; group < source.count; group += kVertexLanes) {
+    const int count = static_cast<int>(std::min<DWORD>(kVertexLanes, source.count - group));
+    // Camera-space positions and normals, a lane per vertex; lanes past the
+    // last vertex stay zero and are lit but never written.
+    float camera[3][kVertexLanes] = {}, normal[3][kVertexLanes] = {};
+    Color4 vertexDiffuse[kVertexLanes], vertexSpecular[kVertexLanes];
+    Color4 diffuse[kVertexLanes], specular[kVertexLanes];
+    for (int lane = 0; lane < count; ++lane) {
+      const BYTE* vertex = source.data + static_cast<std::size_t>(group + lane) * layout.stride;
+      ClipVertex& o = out[group + lane];
+      const Vec3 p{Load<float>(vertex), Load<float>(vertex + 4), Load<float>(vertex + 8)};
+      vertexDiffuse[lane] = Color4{1, 1, 1, 1};
+      vertexSpecular[lane] = Color4{0, 0, 0, 0};
+      if (layout.diffuseOffset >= 0) vertexDiffuse[lane] = FromPacked(Load<DWORD>(vertex + layout.diffuseOffset));
+      if (layout.specularOffset >= 0)
+        vertexSpecular[lane] = FromPacked(Load<DWORD>(vertex + layout.specularOffset));
+      diffuse[lane] = vertexDiffuse[lane];
+      specular[lane] = vertexSpecular[lane];
 
-    if (layout.pretransformed) {
-      float rhw = Load<float>(vertex + 12);
-      if (!(rhw != 0 && std::isfinite(rhw))) rhw = 1.0f;  // no depth to divide by: treat as w = 1
-      const float w = 1.0f / rhw;
-      o.x = p.x * w;
-      o.y = p.y * w;
-      o.z = p.z * w;
-      o.w = w;
-    } else {
+      if (layout.pretransformed) {
+        float rhw = Load<float>(vertex + 12);
+        if (!(rhw != 0 && std::isfinite(rhw))) rhw = 1.0f;  // no depth to divide by: treat as w = 1
+        const float w = 1.0f / rhw;
+        o.x = p.x * w;
+        o.y = p.y * w;
+        o.z = p.z * w;
+        o.w = w;
+        continue;
+      }
       // Blend weights: the first matrices take the vertex's betas, the last
       // what they leave of 1.
       float weights[4] = {1, 0, 0, 0};
@@ -349,8 +280,7 @@ void VertexStage::Run(const VertexSource& source, const VertexLayout& layout, bo
         weights[matrices - 1] = 1.0f - sum;
       }
       float clip[4] = {0, 0, 0, 0};
-      Vec3 camera{}, normal{};
-      const bool hasNormal = layout.normalOffset >= 0;
+      Vec3 cameraPosition{}, cameraNormal{};
       const Vec3 n = hasNormal ? Vec3{Load<float>(vertex + layout.normalOffset),
                                       Load<float>(vertex + layout.normalOffset + 4),
                                       Load<float>(vertex + layout.normalOffset + 8)}
@@ -360,39 +290,58 @@ void VertexStage::Run(const VertexSource& source, const VertexLayout& layout, bo
         float c[4];
         TransformPoint4(p, worldViewProjection_[m], c);
         for (int k = 0; k < 4; ++k) clip[k] += weights[m] * c[k];
-        if (needCamera) camera = Add(camera, Scale(TransformPoint3(p, worldView_[m]), weights[m]));
-        if (light && hasNormal) normal = Add(normal, Scale(TransformDirection(n, normalMatrix_[m]), weights[m]));
+        if (needCamera) cameraPosition = Add(cameraPosition, Scale(TransformPoint3(p, worldView_[m]), weights[m]));
+        if (light && hasNormal)
+          cameraNormal = Add(cameraNormal, Scale(TransformDirection(n, normalMatrix_[m]), weights[m]));
       }
       o.x = clip[0];
       o.y = clip[1];
       o.z = clip[2];
       o.w = clip[3];
-      if (light) {
-        if (normalize_) normal = Normalize(normal);
-        Illuminate(camera, normal, hasNormal, layout.diffuseOffset >= 0 ? &vertexDiffuse : nullptr,
-              layout.specularOffset >= 0 ? &vertexSpecular : nullptr, diffuse, specular);
-        if (!specularEnable_) specular = Color4{0, 0, 0, specular.a};
-      }
-      if (vertexFog) fog = VertexFog(rangeFog_ ? Length(camera) : std::fabs(camera.z));
+      camera[0][lane] = cameraPosition.x;
+      camera[1][lane] = cameraPosition.y;
+      camera[2][lane] = cameraPosition.z;
+      normal[0][lane] = cameraNormal.x;
+      normal[1][lane] = cameraNormal.y;
+      normal[2][lane] = cameraNormal.z;
     }
-    // Without fog the pixels read no fog factor, so the slot carries the
-    // specular alpha for ProcessVertices: the lit one, else the vertex's.
-    if (!fogEnable_) fog = light ? specular.a : (layout.specularOffset >= 0 ? vertexSpecular.a : 1.0f);
 
-    o.v[kDiffuseR] = diffuse.r;
-    o.v[kDiffuseG] = diffuse.g;
-    o.v[kDiffuseB] = diffuse.b;
-    o.v[kDiffuseA] = diffuse.a;
-    o.v[kSpecularR] = specular.r;
-    o.v[kSpecularG] = specular.g;
-    o.v[kSpecularB] = specular.b;
-    o.v[kFog] = fog;
-    if (hasTexture) {
-      const BYTE* coords = vertex + layout.textureOffset[set];
-      o.v[kTexU] = Load<float>(coords);
-      o.v[kTexV] = layout.textureFloats[set] > 1 ? Load<float>(coords + 4) : 0.0f;
-    } else {
-      o.v[kTexU] = o.v[kTexV] = 0;
+    if (light) {
+      const Vec3Lanes position{LoadLanes(camera[0]), LoadLanes(camera[1]), LoadLanes(camera[2])};
+      Vec3Lanes normals{LoadLanes(normal[0]), LoadLanes(normal[1]), LoadLanes(normal[2])};
+      if (normalize_) normals = Normalize(normals);
+      IlluminateLanes(position, normals, hasNormal, layout.diffuseOffset >= 0 ? vertexDiffuse : nullptr,
+                      layout.specularOffset >= 0 ? vertexSpecular : nullptr, diffuse, specular);
+    }
+
+    for (int lane = 0; lane < count; ++lane) {
+      const BYTE* vertex = source.data + static_cast<std::size_t>(group + lane) * layout.stride;
+      ClipVertex& o = out[group + lane];
+      if (light && !specularEnable_) specular[lane] = Color4{0, 0, 0, specular[lane].a};
+      float fog = layout.specularOffset >= 0 ? vertexSpecular[lane].a : 1.0f;
+      if (vertexFog) {
+        const Vec3 c{camera[0][lane], camera[1][lane], camera[2][lane]};
+        fog = VertexFog(rangeFog_ ? Length(c) : std::fabs(c.z));
+      }
+      // Without fog the pixels read no fog factor, so the slot carries the
+      // specular alpha for ProcessVertices: the lit one, else the vertex's.
+      if (!fogEnable_) fog = light ? specular[lane].a : (layout.specularOffset >= 0 ? vertexSpecular[lane].a : 1.0f);
+
+      o.v[kDiffuseR] = diffuse[lane].r;
+      o.v[kDiffuseG] = diffuse[lane].g;
+      o.v[kDiffuseB] = diffuse[lane].b;
+      o.v[kDiffuseA] = diffuse[lane].a;
+      o.v[kSpecularR] = specular[lane].r;
+      o.v[kSpecularG] = specular[lane].g;
+      o.v[kSpecularB] = specular[lane].b;
+      o.v[kFog] = fog;
+      if (hasTexture) {
+        const BYTE* coords = vertex + layout.textureOffset[set];
+        o.v[kTexU] = Load<float>(coords);
+        o.v[kTexV] = layout.textureFloats[set] > 1 ? Load<float>(coords + 4) : 0.0f;
+      } else {
+        o.v[kTexU] = o.v[kTexV] = 0;
+      }
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "platform/soft/render/draw_state.h"
 #include "platform/soft/render/renderer.h"
 #include "platform/soft/render/varyings.h"
+#include "platform/soft/render/vertex_math.h"
 
 namespace soft::render {
 
@@ -34,14 +35,6 @@ struct VertexLayout {
 // The layout of a format; stride 0 takes the format's own size. A format
 // without a position gives stride 0.
 VertexLayout DescribeVertices(DWORD fvf, DWORD stride);
-
-struct Vec3 {
-  float x = 0, y = 0, z = 0;
-};
-
-struct Color4 {
-  float r = 0, g = 0, b = 0, a = 0;
-};
 
 // Row-vector matrices, as Direct3D multiplies them: p' = p * M.
 struct Matrix {
@@ -69,6 +62,20 @@ class VertexStage {
   // Whether Run lights vertices of this layout.
   bool Lights(const VertexLayout& layout, bool lightingAllowed) const;
 
+  // Lights one vertex in camera space: the plain form of the lighting
+  // equations. vertexDiffuse and vertexSpecular are null when the vertex
+  // has no such colour.
+  void Illuminate(const Vec3& position, const Vec3& normal, bool hasNormal, const Color4* vertexDiffuse,
+                  const Color4* vertexSpecular, Color4& diffuseOut, Color4& specularOut) const;
+
+  // Lights kVertexLanes vertices at once, light by light, each lane
+  // computing what Illuminate computes for its vertex, bit for bit.
+  // vertexDiffuse and vertexSpecular point to one colour per lane, or are
+  // null.
+  void IlluminateLanes(const Vec3Lanes& position, const Vec3Lanes& normal, bool hasNormal,
+                       const Color4* vertexDiffuse, const Color4* vertexSpecular, Color4* diffuseOut,
+                       Color4* specularOut) const;
+
  private:
   struct LightSource {
     D3DLIGHTTYPE type;
@@ -79,10 +86,16 @@ class VertexStage {
     float falloff;
     float attenuation0, attenuation1, attenuation2;
     float cosHalfTheta, cosHalfPhi;
+    Vec3 toLight;  // directional and parallel-point lights: the same on every vertex
   };
 
-  void Illuminate(const Vec3& position, const Vec3& normal, bool hasNormal, const Color4* vertexDiffuse,
-             const Color4* vertexSpecular, Color4& diffuseOut, Color4& specularOut) const;
+  // The material colour each term takes: the vertex's own where the
+  // source names one it has, else the material's.
+  const Color4& SourceOf(DWORD which, const Color4& material, const Color4* vertexDiffuse,
+                         const Color4* vertexSpecular) const;
+  // Emissive, ambient, diffuse and specular terms summed into the colours.
+  void Combine(const Color4& ambient, const Color4& diffuse, const Color4& specular, const Color4* vertexDiffuse,
+               const Color4* vertexSpecular, Color4& diffuseOut, Color4& specularOut) const;
 
   std::array<Matrix, 4> worldView_{};    // WORLD..WORLD3 times VIEW
   std::array<Matrix, 4> normalMatrix_{};  // the inverse transpose of each
