@@ -14,12 +14,25 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE__) && defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 namespace soft::render {
 namespace {
 
 constexpr int kColorVaryings[] = {kDiffuseR, kDiffuseG, kDiffuseB, kDiffuseA, kSpecularR, kSpecularG, kSpecularB};
 
-int64_t Snap(float value) { return static_cast<int64_t>(std::lrint(value * static_cast<float>(kSubpixelOne))); }
+// lrint in the current rounding mode; on x86-64 the one instruction lrintf
+// runs, inline instead of a library call on every corner of every triangle.
+int64_t Snap(float value) {
+  const float scaled = value * static_cast<float>(kSubpixelOne);
+#if defined(__SSE__) && defined(__x86_64__)
+  return _mm_cvtss_si64(_mm_set_ss(scaled));
+#else
+  return static_cast<int64_t>(std::lrint(scaled));
+#endif
+}
 
 // Screen positions the fixed point holds: 2^21 pixels either way, 2^29 in
 // 24.8, so that twice a triangle's area (8 * 2^58 at most) and the edge
@@ -27,6 +40,8 @@ int64_t Snap(float value) { return static_cast<int64_t>(std::lrint(value * stati
 // viewport; only pre-transformed vertices and clipping of huge values give
 // more.
 constexpr float kFixedPointLimit = 2097152.0f;
+// Differences of two snapped corners fit 32 bits.
+static_assert(2.0 * kFixedPointLimit * kSubpixelOne < 2147483648.0);
 
 // A position that is not a number, infinite or beyond the fixed-point range
 // (what pre-transformed vertices and extreme transforms can give, and what
@@ -89,7 +104,12 @@ void SolidTriangle(const SetupState& s, const Scissor& scissor, const ScreenVert
     edge.threshold = topLeft ? 0 : 1;
     if (edge.a != 0) {
       edge.divisor = edge.a > 0 ? edge.a : -edge.a;
-      edge.stepQuotient = FloorDiv(edge.cStep, edge.divisor);
+      // cStep / |a| is dx / |dy|, both times kSubpixelOne: the quotient of
+      // the differences themselves, which fit 32 bits, by a division that
+      // costs far less than a 64-bit one.
+      const auto quotient = static_cast<int32_t>(dx) / static_cast<int32_t>(dy > 0 ? dy : -dy);
+      const bool inexact = static_cast<int64_t>(quotient) * (dy > 0 ? dy : -dy) != dx;
+      edge.stepQuotient = (inexact && dx < 0) ? quotient - 1 : quotient;
       edge.stepRemainder = edge.cStep - edge.stepQuotient * edge.divisor;
     }
   }
