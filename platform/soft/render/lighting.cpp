@@ -110,6 +110,11 @@ struct ColorLanes {
   sum.b = Select(mask, sum.b + color.b * factor, sum.b);
 }
 
+// Clamp01 of each lane.
+[[gnu::always_inline]] inline Float4 Clamp01(const Float4& v) {
+  return Select(v < 0, Broadcast(0.0f), Select(v > 1, Broadcast(1.0f), v));
+}
+
 // std::pow of each lane where the mask holds (the others are not read).
 Float4 PowWhere(const Mask4& mask, const Float4& base, float exponent) {
   Float4 result = base;
@@ -119,6 +124,23 @@ Float4 PowWhere(const Mask4& mask, const Float4& base, float exponent) {
 }
 
 }  // namespace
+
+VertexStage::Color4Lanes VertexStage::SourceLanes(DWORD which, const Color4& material, const Color4* vertexDiffuse,
+                                                  const Color4* vertexSpecular) const {
+  const Color4* lanes = nullptr;
+  if (colorVertex_) {
+    if (which == D3DMCS_COLOR1 && vertexDiffuse != nullptr)
+      lanes = vertexDiffuse;
+    else if (which == D3DMCS_COLOR2 && vertexSpecular != nullptr)
+      lanes = vertexSpecular;
+  }
+  if (lanes == nullptr) return Color4Lanes{Broadcast(material.r), Broadcast(material.g), Broadcast(material.b),
+                                           Broadcast(material.a)};
+  return Color4Lanes{Float4{lanes[0].r, lanes[1].r, lanes[2].r, lanes[3].r},
+                     Float4{lanes[0].g, lanes[1].g, lanes[2].g, lanes[3].g},
+                     Float4{lanes[0].b, lanes[1].b, lanes[2].b, lanes[3].b},
+                     Float4{lanes[0].a, lanes[1].a, lanes[2].a, lanes[3].a}};
+}
 
 void VertexStage::IlluminateLanes(const Vec3Lanes& position, const Vec3Lanes& normal, bool hasNormal,
                                   const Color4* vertexDiffuse, const Color4* vertexSpecular, Color4* diffuseOut,
@@ -175,12 +197,19 @@ void VertexStage::IlluminateLanes(const Vec3Lanes& position, const Vec3Lanes& no
     const Float4 power = materialPower_ > 0 ? PowWhere(highlight, nDotH, materialPower_) : Broadcast(1.0f);
     AddWhere(highlight, specular, light.specular, power * attenuation);
   }
-  for (int lane = 0; lane < kVertexLanes; ++lane)
-    Combine(Color4{ambient.r[lane], ambient.g[lane], ambient.b[lane], 0},
-            Color4{diffuse.r[lane], diffuse.g[lane], diffuse.b[lane], 0},
-            Color4{specular.r[lane], specular.g[lane], specular.b[lane], 0},
-            vertexDiffuse != nullptr ? &vertexDiffuse[lane] : nullptr,
-            vertexSpecular != nullptr ? &vertexSpecular[lane] : nullptr, diffuseOut[lane], specularOut[lane]);
+  const Color4Lanes md = SourceLanes(diffuseSource_, materialDiffuse_, vertexDiffuse, vertexSpecular);
+  const Color4Lanes ma = SourceLanes(ambientSource_, materialAmbient_, vertexDiffuse, vertexSpecular);
+  const Color4Lanes ms = SourceLanes(specularSource_, materialSpecular_, vertexDiffuse, vertexSpecular);
+  const Color4Lanes me = SourceLanes(emissiveSource_, materialEmissive_, vertexDiffuse, vertexSpecular);
+  const Color4Lanes diffuseSum{Clamp01(me.r + ma.r * ambient.r + md.r * diffuse.r),
+                               Clamp01(me.g + ma.g * ambient.g + md.g * diffuse.g),
+                               Clamp01(me.b + ma.b * ambient.b + md.b * diffuse.b), Clamp01(md.a)};
+  const Color4Lanes specularSum{Clamp01(ms.r * specular.r), Clamp01(ms.g * specular.g), Clamp01(ms.b * specular.b),
+                                Clamp01(ms.a)};
+  for (int lane = 0; lane < kVertexLanes; ++lane) {
+    diffuseOut[lane] = Color4{diffuseSum.r[lane], diffuseSum.g[lane], diffuseSum.b[lane], diffuseSum.a[lane]};
+    specularOut[lane] = Color4{specularSum.r[lane], specularSum.g[lane], specularSum.b[lane], specularSum.a[lane]};
+  }
 }
 
 }  // namespace soft::render

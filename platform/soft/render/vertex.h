@@ -93,6 +93,12 @@ class VertexStage {
   // source names one it has, else the material's.
   const Color4& SourceOf(DWORD which, const Color4& material, const Color4* vertexDiffuse,
                          const Color4* vertexSpecular) const;
+  // SourceOf for kVertexLanes vertices.
+  struct Color4Lanes {
+    Float4 r, g, b, a;
+  };
+  Color4Lanes SourceLanes(DWORD which, const Color4& material, const Color4* vertexDiffuse,
+                          const Color4* vertexSpecular) const;
   // Emissive, ambient, diffuse and specular terms summed into the colours.
   void Combine(const Color4& ambient, const Color4& diffuse, const Color4& specular, const Color4* vertexDiffuse,
                const Color4* vertexSpecular, Color4& diffuseOut, Color4& specularOut) const;
