@@ -175,7 +175,8 @@ bool StrictMode();
 const std::vector<std::string>& TraceLines();
 // Recording of the lines and of CallCount on (the start) or off. Off, calls
 // format nothing and keep nothing (a host that never reads the trace, a
-// benchmark); fault rules still fire. Lines of calls under way when it is
+// benchmark): draws keep no DrawRecords and copy nothing; fault rules still
+// fire. Lines of calls under way when it is
 // switched are written as the calls began: recorded or not.
 void SetTraceRecording(bool recorded);
 bool TraceRecording();

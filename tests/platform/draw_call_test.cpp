@@ -1,4 +1,5 @@
 // Draw calls: what Direct3D 7 refuses, and the record of each draw it takes.
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -330,6 +331,37 @@ TEST_F(DrawCallTest, InjectedFailureDrawsNothing) {
   EXPECT_TRUE(soft::DrawRecords().empty());
   EXPECT_EQ(device_->DrawPrimitiveVB(D3DPT_TRIANGLELIST, buffer_, 0, 3, 0), D3D_OK);
   EXPECT_EQ(soft::DrawRecords().size(), 1u);
+}
+
+// While the trace is not recorded a draw keeps no record and copies
+// nothing: the renderer reads the caller's memory and the picture is the
+// one of the recorded draw.
+TEST_F(DrawCallTest, WithoutTheTraceDrawsKeepNoRecordAndDrawTheSame) {
+  const ScreenVertex triangle[] = {{2, 1, 0.5f, 1, 0xFFFF0000}, {60, 4, 0.5f, 1, 0xFF00FF00},
+                                   {10, 50, 0.5f, 1, 0xFF0000FF}, {62, 48, 0.5f, 1, 0xFFFFFFFF}};
+  WORD indices[] = {0, 1, 2, 2, 1, 3};
+  soft::Surface& target = *soft::Surface::From(target_);
+  const std::size_t bytes = static_cast<std::size_t>(target.pitch()) * target.height();
+  auto drawBoth = [&] {
+    std::fill(target.pixels(), target.pixels() + bytes, BYTE{0});
+    ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, kFvf, const_cast<ScreenVertex*>(triangle), 4, indices,
+                                            6, 0),
+              D3D_OK);
+    ASSERT_TRUE(Fill(buffer_, triangle, sizeof triangle));
+    ASSERT_EQ(device_->DrawPrimitiveVB(D3DPT_TRIANGLELIST, buffer_, 1, 3, 0), D3D_OK);
+  };
+  drawBoth();
+  ASSERT_EQ(soft::DrawRecords().size(), 2u);
+  const std::vector<BYTE> recorded(target.pixels(), target.pixels() + bytes);
+  EXPECT_NE(std::count(recorded.begin(), recorded.end(), BYTE{0}), static_cast<std::ptrdiff_t>(bytes));
+
+  soft::ClearDrawRecords();
+  soft::SetTraceRecording(false);
+  drawBoth();
+  soft::SetTraceRecording(true);
+  EXPECT_TRUE(soft::DrawRecords().empty());
+  EXPECT_EQ(soft::DroppedDrawRecords(), 0u);
+  EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), target.pixels()));
 }
 
 // The store keeps 64 MiB of copies; what does not fit is counted.

@@ -97,10 +97,11 @@ class Device3D final : public ComObject {
   // Whether the device can draw now: in a scene, on a target not lost.
   HRESULT CheckScene() const;
   // What every draw does once it was checked: copy what it draws from into
-  // its record, rasterize it, keep the record.
+  // its record, rasterize it, keep the record (while the trace is recorded;
+  // otherwise it only rasterizes).
   HRESULT Draw(DrawRecord& draw, const BYTE* vertices, const WORD* indices);
   // The renderer's entry point: every accepted draw ends here.
-  void Rasterize(const DrawRecord& draw);
+  void Rasterize(const DrawRecord& draw, const BYTE* vertices, const WORD* indices);
 
   class Version7 final : public IDirect3DDevice7 {
    public:

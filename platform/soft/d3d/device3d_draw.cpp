@@ -202,15 +202,21 @@ HRESULT Device3D::CheckScene() const {
   return D3D_OK;
 }
 
+// While the trace is not recorded nothing reads the records: the renderer
+// draws from the caller's memory and nothing is copied or kept.
 HRESULT Device3D::Draw(DrawRecord& draw, const BYTE* vertices, const WORD* indices) {
   draw.device = id();
+  if (!TraceRecording()) {
+    Rasterize(draw, vertices, indices);
+    return D3D_OK;
+  }
   const std::size_t bytes = std::size_t{draw.vertexCount} * draw.stride;
   const bool copied = TryAllocating([&] {
     draw.vertices.assign(vertices, vertices + bytes);
     if (indices != nullptr) draw.indices.assign(indices, indices + draw.indexCount);
   });
   if (!copied || !draw_records::MakeRoom()) return DDERR_OUTOFMEMORY;
-  Rasterize(draw);
+  Rasterize(draw, draw.vertices.data(), indices != nullptr ? draw.indices.data() : nullptr);
   draw_records::Keep(std::move(draw));
   return D3D_OK;
 }
@@ -269,19 +275,20 @@ void DescribeTexture(Surface& texture, render::TextureView& view, std::array<uin
 
 }  // namespace
 
-// The recorded copy of the draw goes to the renderer with the device's
-// state, the render target, the depth buffer and the stage textures.
-// Rasterization off stops it inside the renderer; nothing it throws leaves.
-void Device3D::Rasterize(const DrawRecord& draw) {
+// The draw's vertices and indices (the recorded copies, or the caller's
+// memory) go to the renderer with the device's state, the render target,
+// the depth buffer and the stage textures. Rasterization off stops it
+// inside the renderer; nothing it throws leaves.
+void Device3D::Rasterize(const DrawRecord& draw, const BYTE* vertices, const WORD* indices) {
   if (draw.primitiveCount == 0) return;
   std::array<render::TextureView, kTextureStageCount> textures{};
   std::array<std::array<uint32_t, 256>, kTextureStageCount> palettes{};
   std::array<DecodedLevels, kTextureStageCount> decoded;
   render::DrawInput input;
   input.type = draw.type;
-  input.vertices = {draw.vertices.data(), draw.fvf, draw.stride, draw.vertexCount};
+  input.vertices = {vertices, draw.fvf, draw.stride, draw.vertexCount};
   if (draw.indexCount != 0) {
-    input.indices = draw.indices.data();
+    input.indices = indices;
     input.indexCount = draw.indexCount;
   }
   input.flags = draw.flags;
