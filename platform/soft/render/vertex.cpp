@@ -104,6 +104,45 @@ int TextureFloats(DWORD fvf, int set) {
 
 Vec3 V3(const D3DVECTOR& v) { return Vec3{v.x, v.y, v.z}; }
 
+// The positions of up to kVertexLanes vertices in clip and camera space
+// and their normals in camera space, under one world: what the blend of
+// one matrix gives (0 plus the weight 1 times each), lane by lane.
+struct WorldLanes {
+  Float4 clip[4];
+  Vec3Lanes camera, normal;
+};
+
+Float4 Column(const Vec3Lanes& p, const Matrix& a, int j, bool point) {
+  const Float4 sum = p.x * a.m[0][j] + p.y * a.m[1][j] + p.z * a.m[2][j];
+  return point ? sum + a.m[3][j] : sum;
+}
+
+WorldLanes TransformLanes(const BYTE* first, const VertexLayout& layout, int count, const Matrix& clipMatrix,
+                          const Matrix& cameraMatrix, const Matrix& normalMatrix, bool camera, bool normal) {
+  float in[6][kVertexLanes] = {};
+  for (int lane = 0; lane < count; ++lane) {
+    const BYTE* vertex = first + static_cast<std::size_t>(lane) * layout.stride;
+    for (int k = 0; k < 3; ++k) in[k][lane] = Load<float>(vertex + 4 * k);
+    if (normal)
+      for (int k = 0; k < 3; ++k) in[3 + k][lane] = Load<float>(vertex + layout.normalOffset + 4 * k);
+  }
+  const Vec3Lanes p{LoadLanes(in[0]), LoadLanes(in[1]), LoadLanes(in[2])};
+  const Float4 zero = Broadcast(0.0f), weight = Broadcast(1.0f);
+  WorldLanes out{};
+  for (int j = 0; j < 4; ++j) out.clip[j] = zero + weight * Column(p, clipMatrix, j, true);
+  if (camera)
+    out.camera = Vec3Lanes{zero + Column(p, cameraMatrix, 0, true) * weight,
+                           zero + Column(p, cameraMatrix, 1, true) * weight,
+                           zero + Column(p, cameraMatrix, 2, true) * weight};
+  if (normal) {
+    const Vec3Lanes n{LoadLanes(in[3]), LoadLanes(in[4]), LoadLanes(in[5])};
+    out.normal = Vec3Lanes{zero + Column(n, normalMatrix, 0, false) * weight,
+                           zero + Column(n, normalMatrix, 1, false) * weight,
+                           zero + Column(n, normalMatrix, 2, false) * weight};
+  }
+  return out;
+}
+
 }  // namespace
 
 VertexLayout DescribeVertices(DWORD fvf, DWORD stride) {
@@ -236,6 +275,8 @@ void VertexStage::Run(const VertexSource& source, const VertexLayout& layout, bo
   // A vertex blends as many worlds as the state asks and its weights
   // allow: one more than the weights it carries at most.
   const int matrices = layout.pretransformed ? 1 : std::min(blendMatrices_, layout.weightCount + 1);
+  // One world: transformed in lanes, weighed by 1 as the blend does.
+  const bool oneWorld = !layout.pretransformed && matrices == 1;
 
   // Vertices go through in groups of kVertexLanes: transformed one by one,
   // lit together, then written one by one.
@@ -257,6 +298,7 @@ void VertexStage::Run(const VertexSource& source, const VertexLayout& layout, bo
         vertexSpecular[lane] = FromPacked(Load<DWORD>(vertex + layout.specularOffset));
       diffuse[lane] = vertexDiffuse[lane];
       specular[lane] = vertexSpecular[lane];
+      if (oneWorld) continue;
 
       if (layout.pretransformed) {
         float rhw = Load<float>(vertex + 12);
@@ -304,6 +346,25 @@ void VertexStage::Run(const VertexSource& source, const VertexLayout& layout, bo
       normal[0][lane] = cameraNormal.x;
       normal[1][lane] = cameraNormal.y;
       normal[2][lane] = cameraNormal.z;
+    }
+
+    if (oneWorld) {
+      const WorldLanes world = TransformLanes(source.data + static_cast<std::size_t>(group) * layout.stride, layout,
+                                              count, worldViewProjection_[0], worldView_[0], normalMatrix_[0],
+                                              needCamera, light && hasNormal);
+      for (int lane = 0; lane < count; ++lane) {
+        ClipVertex& o = out[group + lane];
+        o.x = world.clip[0][lane];
+        o.y = world.clip[1][lane];
+        o.z = world.clip[2][lane];
+        o.w = world.clip[3][lane];
+      }
+      StoreLanes(camera[0], world.camera.x);
+      StoreLanes(camera[1], world.camera.y);
+      StoreLanes(camera[2], world.camera.z);
+      StoreLanes(normal[0], world.normal.x);
+      StoreLanes(normal[1], world.normal.y);
+      StoreLanes(normal[2], world.normal.z);
     }
 
     if (light) {

@@ -1,17 +1,21 @@
-// Draws light four vertices at once (VertexStage::IlluminateLanes); each
-// lane must give exactly the floats of the per-vertex form (Illuminate),
-// whatever the lights, the material sources and the vertices, including
-// lanes that a light leaves out while their neighbours take it and values
-// that are not numbers.
+// The vertex stage's lanes. Draws light four vertices at once
+// (VertexStage::IlluminateLanes); each lane must give exactly the floats of
+// the per-vertex form (Illuminate), whatever the lights, the material
+// sources and the vertices, including lanes that a light leaves out while
+// their neighbours take it and values that are not numbers. Vertices under
+// one world are transformed in lanes; they must come out as the general
+// blend path makes them of the same world with a weight of 1.
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "platform/soft/d3d/device3d_state.h"
+#include "platform/soft/render/varyings.h"
 #include "platform/soft/render/vertex.h"
 
 namespace {
@@ -74,7 +78,7 @@ bool SameBits(const Color4& a, const Color4& b) {
          std::bit_cast<uint32_t>(a.a) == std::bit_cast<uint32_t>(b.a);
 }
 
-TEST(RenderLightingLanesTest, EachLaneLightsBitForBitAsTheOneVertexForm) {
+TEST(RenderVertexLanesTest, EachLaneLightsBitForBitAsTheOneVertexForm) {
   constexpr int kLanes = soft::render::kVertexLanes;
   for (const Setting& setting : kSettings) {
     SCOPED_TRACE(setting.name);
@@ -147,6 +151,90 @@ TEST(RenderLightingLanesTest, EachLaneLightsBitForBitAsTheOneVertexForm) {
       }
     }
     EXPECT_GT(unclamped, 64 * kLanes / 2);
+  }
+}
+
+D3DMATRIX MatrixOf(std::mt19937& random) {
+  std::uniform_real_distribution<float> unit(-1, 1);
+  D3DMATRIX m{};
+  float* cells = &m._11;
+  for (int i = 0; i < 16; ++i) cells[i] = unit(random);
+  m._14 = m._24 = m._34 = 0;
+  m._44 = 1;
+  return m;
+}
+
+bool SameBits(const soft::render::ClipVertex& a, const soft::render::ClipVertex& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(RenderVertexLanesTest, OneWorldInLanesGivesWhatTheBlendOfThatWorldWithWeightOneGives) {
+  struct OneWorldVertex {  // D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1
+    float x, y, z, nx, ny, nz, u, v;
+  };
+  struct BlendedVertex {  // D3DFVF_XYZB1 | D3DFVF_NORMAL | D3DFVF_TEX1
+    float x, y, z, beta, nx, ny, nz, u, v;
+  };
+  struct Setting {
+    const char* name;
+    bool lighting, fog, normalize;
+  };
+  const Setting settings[] = {
+      {"lit, normalised, fogged", true, true, true},
+      {"lit without fog", true, false, false},
+      {"neither lit nor fogged", false, false, false},
+      {"fogged alone", false, true, false},
+  };
+  for (const Setting& setting : settings) {
+    SCOPED_TRACE(setting.name);
+    std::mt19937 random(99);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    soft::DeviceState state(64, 64, false);
+    state.SetTransform(D3DTRANSFORMSTATE_WORLD, MatrixOf(random));
+    state.SetTransform(D3DTRANSFORMSTATE_WORLD1, MatrixOf(random));
+    state.SetTransform(D3DTRANSFORMSTATE_VIEW, MatrixOf(random));
+    D3DMATRIX projection = MatrixOf(random);
+    projection._34 = 1;
+    projection._44 = 0;
+    state.SetTransform(D3DTRANSFORMSTATE_PROJECTION, projection);
+    state.SetRenderState(D3DRENDERSTATE_LIGHTING, setting.lighting);
+    state.SetRenderState(D3DRENDERSTATE_NORMALIZENORMALS, setting.normalize);
+    state.SetRenderState(D3DRENDERSTATE_FOGENABLE, setting.fog);
+    state.SetRenderState(D3DRENDERSTATE_FOGVERTEXMODE, D3DFOG_LINEAR);
+    D3DLIGHT7 light = LightOf(D3DLIGHT_POINT, random);
+    light.dvRange = 100;
+    state.SetLight(0, light);
+    state.EnableLight(0, true);
+    D3DMATERIAL7 material{};
+    material.diffuse = Rgba(0.8f, 0.7f, 0.6f);
+    state.SetMaterial(material);
+    soft::render::VertexStage oneWorld;
+    oneWorld.Derive(state);
+    state.SetRenderState(D3DRENDERSTATE_VERTEXBLEND, D3DVBLEND_1WEIGHT);
+    soft::render::VertexStage blended;
+    blended.Derive(state);
+
+    // Seven vertices: a whole group of lanes and one that is not.
+    constexpr int kCount = 7;
+    std::vector<OneWorldVertex> plain;
+    std::vector<BlendedVertex> weighed;
+    for (int i = 0; i < kCount; ++i) {
+      const OneWorldVertex v{3 * unit(random), 3 * unit(random), 3 * unit(random), unit(random), unit(random),
+                             unit(random), unit(random), unit(random)};
+      plain.push_back(v);
+      weighed.push_back(BlendedVertex{v.x, v.y, v.z, 1.0f, v.nx, v.ny, v.nz, v.u, v.v});
+    }
+    plain[3].y = -0.0f;
+    weighed[3].y = -0.0f;
+    constexpr DWORD kPlainFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+    constexpr DWORD kBlendedFvf = D3DFVF_XYZB1 | D3DFVF_NORMAL | D3DFVF_TEX1;
+    std::vector<soft::render::ClipVertex> fromLanes(kCount), fromBlend(kCount);
+    oneWorld.Run({reinterpret_cast<const BYTE*>(plain.data()), kPlainFvf, 0, kCount},
+                 soft::render::DescribeVertices(kPlainFvf, 0), true, fromLanes.data());
+    blended.Run({reinterpret_cast<const BYTE*>(weighed.data()), kBlendedFvf, 0, kCount},
+                soft::render::DescribeVertices(kBlendedFvf, 0), true, fromBlend.data());
+    for (int i = 0; i < kCount; ++i) EXPECT_TRUE(SameBits(fromLanes[i], fromBlend[i])) << "vertex " << i;
+    EXPECT_NE(fromLanes[0].w, 0.0f);
   }
 }
 
