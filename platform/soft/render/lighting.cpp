@@ -103,8 +103,15 @@ struct ColorLanes {
 };
 
 // sum + color * factor where the mask holds; elsewhere sum as it is.
+// Where every lane takes the light, as most do, without the selects.
 [[gnu::always_inline]] inline void AddWhere(const Mask4& mask, ColorLanes& sum, const Color4& color,
                                             const Float4& factor) {
+  if (AllLanes(mask)) {
+    sum.r = sum.r + color.r * factor;
+    sum.g = sum.g + color.g * factor;
+    sum.b = sum.b + color.b * factor;
+    return;
+  }
   sum.r = Select(mask, sum.r + color.r * factor, sum.r);
   sum.g = Select(mask, sum.g + color.g * factor, sum.g);
   sum.b = Select(mask, sum.b + color.b * factor, sum.b);
@@ -155,7 +162,7 @@ void VertexStage::IlluminateLanes(const Vec3Lanes& position, const Vec3Lanes& no
     const LightSource& light = lights_[index];
     Vec3Lanes toLight;
     Float4 attenuation = Broadcast(1.0f);
-    // Float4 the light reaches.
+    // Lanes the light reaches.
     Mask4 reached = Mask4{-1, -1, -1, -1};
     if (light.type == D3DLIGHT_DIRECTIONAL || light.type == D3DLIGHT_PARALLELPOINT) {
       toLight = Broadcast(light.toLight);
@@ -166,12 +173,15 @@ void VertexStage::IlluminateLanes(const Vec3Lanes& position, const Vec3Lanes& no
       reached = ~(distance > light.range);
       const Mask4 away = distance > 0;
       const Float4 inverse = 1.0f / distance;
-      toLight = Vec3Lanes{Select(away, offset.x * inverse, Broadcast(0.0f)),
-                          Select(away, offset.y * inverse, Broadcast(0.0f)),
-                          Select(away, offset.z * inverse, Broadcast(0.0f))};
+      toLight = Vec3Lanes{offset.x * inverse, offset.y * inverse, offset.z * inverse};
+      if (!AllLanes(away))
+        toLight = Vec3Lanes{Select(away, toLight.x, Broadcast(0.0f)), Select(away, toLight.y, Broadcast(0.0f)),
+                            Select(away, toLight.z, Broadcast(0.0f))};
       const Float4 denominator =
           light.attenuation0 + light.attenuation1 * distance + light.attenuation2 * distance * distance;
-      attenuation = Select(denominator > 0, 1.0f / denominator, Broadcast(1.0f));
+      attenuation = 1.0f / denominator;
+      const Mask4 attenuated = denominator > 0;
+      if (!AllLanes(attenuated)) attenuation = Select(attenuated, attenuation, Broadcast(1.0f));
       if (light.type == D3DLIGHT_SPOT) {
         const Float4 rho = -Dot(toLight, Broadcast(light.direction));
         reached &= ~(rho <= light.cosHalfPhi);

@@ -62,6 +62,10 @@ static_assert(sizeof(Float4) == kVertexLanes * sizeof(float));
   return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
 }
 
+[[gnu::always_inline]] inline bool AllLanes(const Mask4& mask) {
+  return (mask[0] & mask[1] & mask[2] & mask[3]) == -1;
+}
+
 [[gnu::always_inline]] inline Float4 SqrtLanes(const Float4& v) {
 #if defined(__SSE__)
   return reinterpret_cast<Float4>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
