@@ -119,14 +119,20 @@ Float4 Column(const Vec3Lanes& p, const Matrix& a, int j, bool point) {
 
 WorldLanes TransformLanes(const BYTE* first, const VertexLayout& layout, int count, const Matrix& clipMatrix,
                           const Matrix& cameraMatrix, const Matrix& normalMatrix, bool camera, bool normal) {
-  float in[6][kVertexLanes] = {};
-  for (int lane = 0; lane < count; ++lane) {
-    const BYTE* vertex = first + static_cast<std::size_t>(lane) * layout.stride;
-    for (int k = 0; k < 3; ++k) in[k][lane] = Load<float>(vertex + 4 * k);
-    if (normal)
-      for (int k = 0; k < 3; ++k) in[3 + k][lane] = Load<float>(vertex + layout.normalOffset + 4 * k);
-  }
-  const Vec3Lanes p{LoadLanes(in[0]), LoadLanes(in[1]), LoadLanes(in[2])};
+  // The float at `offset` of each vertex; lanes past the last are zero. A
+  // whole group is built in registers: four scalar stores read back as one
+  // vector would stall on store forwarding.
+  const std::size_t stride = layout.stride;
+  auto gather = [&](int offset) {
+    const BYTE* at = first + offset;
+    if (count == kVertexLanes)
+      return Float4{Load<float>(at), Load<float>(at + stride), Load<float>(at + 2 * stride),
+                    Load<float>(at + 3 * stride)};
+    Float4 lanes = Broadcast(0.0f);
+    for (int lane = 0; lane < count; ++lane) lanes[lane] = Load<float>(at + lane * stride);
+    return lanes;
+  };
+  const Vec3Lanes p{gather(0), gather(4), gather(8)};
   const Float4 zero = Broadcast(0.0f), weight = Broadcast(1.0f);
   WorldLanes out{};
   for (int j = 0; j < 4; ++j) out.clip[j] = zero + weight * Column(p, clipMatrix, j, true);
@@ -135,7 +141,7 @@ WorldLanes TransformLanes(const BYTE* first, const VertexLayout& layout, int cou
                            zero + Column(p, cameraMatrix, 1, true) * weight,
                            zero + Column(p, cameraMatrix, 2, true) * weight};
   if (normal) {
-    const Vec3Lanes n{LoadLanes(in[3]), LoadLanes(in[4]), LoadLanes(in[5])};
+    const Vec3Lanes n{gather(layout.normalOffset), gather(layout.normalOffset + 4), gather(layout.normalOffset + 8)};
     out.normal = Vec3Lanes{zero + Column(n, normalMatrix, 0, false) * weight,
                            zero + Column(n, normalMatrix, 1, false) * weight,
                            zero + Column(n, normalMatrix, 2, false) * weight};
