@@ -79,7 +79,6 @@ void TransformPoint4(const Vec3& p, const Matrix& a, float out[4]) {
   for (int j = 0; j < 4; ++j) out[j] = p.x * a.m[0][j] + p.y * a.m[1][j] + p.z * a.m[2][j] + a.m[3][j];
 }
 
-
 Color4 FromValue(const D3DCOLORVALUE& c) { return Color4{c.r, c.g, c.b, c.a}; }
 Color4 FromPacked(DWORD c) {
   constexpr float k = 1.0f / 255.0f;
