@@ -4,7 +4,8 @@
 // sources and the vertices, including lanes that a light leaves out while
 // their neighbours take it and values that are not numbers. Vertices under
 // one world are transformed in lanes; they must come out as the general
-// blend path makes them of the same world with a weight of 1.
+// blend path makes them of the same world with a weight of 1. The front
+// end's planes and projection in lanes must equal OutsidePlanes and Project.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/soft/d3d/device3d_state.h"
+#include "platform/soft/render/clip.h"
 #include "platform/soft/render/varyings.h"
 #include "platform/soft/render/vertex.h"
 
@@ -235,6 +237,68 @@ TEST(RenderVertexLanesTest, OneWorldInLanesGivesWhatTheBlendOfThatWorldWithWeigh
                 soft::render::DescribeVertices(kBlendedFvf, 0), true, fromBlend.data());
     for (int i = 0; i < kCount; ++i) EXPECT_TRUE(SameBits(fromLanes[i], fromBlend[i])) << "vertex " << i;
     EXPECT_NE(fromLanes[0].w, 0.0f);
+  }
+}
+
+TEST(RenderVertexLanesTest, PlanesAndProjectionInLanesAreThoseOfOneVertexAtATime) {
+  using soft::render::ClipVertex;
+  using soft::render::ScreenVertex;
+  namespace planes = soft::render::planes;
+  D3DVIEWPORT7 viewport{};
+  viewport.dwX = 8;
+  viewport.dwY = 4;
+  viewport.dwWidth = 320;
+  viewport.dwHeight = 200;
+  viewport.dvMinZ = 0.25f;
+  viewport.dvMaxZ = 0.75f;
+  struct Case {
+    const char* name;
+    bool pretransformed;
+    uint32_t refused;
+  };
+  const Case cases[] = {
+      {"transformed, every plane refused", false, planes::kAll},
+      {"transformed, guard band and w only", false,
+       planes::kGuardLeft | planes::kGuardRight | planes::kGuardBottom | planes::kGuardTop | planes::kPositiveW},
+      {"pre-transformed", true, planes::kAll},
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const soft::render::ClipSpace space = soft::render::MakeClipSpace(viewport, c.pretransformed);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    std::vector<ClipVertex> vertices(203);
+    for (ClipVertex& v : vertices) {
+      // Mostly inside, some far past the guard band, behind the eye or beyond the far plane.
+      const float w = unit(random) < -0.8f ? -unit(random) * 0.5f : 0.5f + unit(random) * 0.4f;
+      const float reach = unit(random) < -0.7f ? 40.0f : 1.2f;
+      v = ClipVertex{reach * w * unit(random), reach * w * unit(random), w * (0.5f + 0.7f * unit(random)), w, {}};
+      for (float& value : v.v) value = unit(random);
+    }
+    vertices[5].w = 0;
+    vertices[9].x = nan;
+    vertices[13].w = nan;
+    vertices[17].z = -0.0f;
+    std::vector<uint32_t> outside(vertices.size(), 0xDEAD);
+    std::vector<ScreenVertex> screen(vertices.size());
+    // Groups of four, then a group of three.
+    for (std::size_t i = 0; i < vertices.size(); i += 4) {
+      const int count = static_cast<int>(std::min<std::size_t>(4, vertices.size() - i));
+      soft::render::ProjectLanes(vertices.data() + i, count, space, c.refused, outside.data() + i, screen.data() + i);
+    }
+    int behind = 0, clipped = 0;
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+      const uint32_t expected = soft::render::OutsidePlanes(vertices[i], space) & c.refused;
+      EXPECT_EQ(outside[i], expected) << "vertex " << i;
+      behind += (expected & planes::kPositiveW) != 0;
+      clipped += expected != 0;
+      if ((expected & planes::kPositiveW) != 0) continue;
+      const ScreenVertex one = soft::render::Project(vertices[i], space);
+      EXPECT_EQ(std::memcmp(&one, &screen[i], sizeof one), 0) << "vertex " << i;
+    }
+    EXPECT_GT(behind, 0);
+    EXPECT_GT(clipped, behind);
   }
 }
 

@@ -1,6 +1,9 @@
 #include "platform/soft/render/clip.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "platform/soft/render/vertex_math.h"
 
 namespace soft::render {
 namespace {
@@ -131,6 +134,49 @@ ScreenVertex Project(const ClipVertex& v, const ClipSpace& s) {
   r.z = s.zOffset + s.zScale * (v.z * r.rhw);
   for (int i = 0; i < kVaryingCount; ++i) r.v[i] = v.v[i];
   return r;
+}
+
+void ProjectLanes(const ClipVertex* in, int count, const ClipSpace& s, uint32_t refused, uint32_t* outside,
+                  ScreenVertex* out) {
+  // A whole group is built in registers; lanes past count take w = 1 and
+  // are never written.
+  Float4 x, y, z, w;
+  if (count == kVertexLanes) {
+    x = Float4{in[0].x, in[1].x, in[2].x, in[3].x};
+    y = Float4{in[0].y, in[1].y, in[2].y, in[3].y};
+    z = Float4{in[0].z, in[1].z, in[2].z, in[3].z};
+    w = Float4{in[0].w, in[1].w, in[2].w, in[3].w};
+  } else {
+    x = y = z = Broadcast(0.0f);
+    w = Broadcast(1.0f);
+    for (int lane = 0; lane < count; ++lane) {
+      x[lane] = in[lane].x;
+      y[lane] = in[lane].y;
+      z[lane] = in[lane].z;
+      w[lane] = in[lane].w;
+    }
+  }
+  // Distance() of each plane, in its order.
+  const Float4 distances[7] = {x - s.guardLeft * w, s.guardRight * w - x, y - s.guardBottom * w,
+                               s.guardTop * w - y,  z,                    w - z,
+                               w - kMinimumW};
+  Mask4 bits = Mask4{0, 0, 0, 0};
+  for (int plane = 0; plane < 7; ++plane)
+    if (s.activePlanes & (1u << plane)) bits |= ~(distances[plane] >= 0) & static_cast<int32_t>(1u << plane);
+  const Float4 rhw = 1.0f / w;
+  const Float4 sx = s.xOffset + s.xScale * (x * rhw);
+  const Float4 sy = s.yOffset + s.yScale * (y * rhw);
+  const Float4 sz = s.zOffset + s.zScale * (z * rhw);
+  for (int lane = 0; lane < count; ++lane) {
+    outside[lane] = static_cast<uint32_t>(bits[lane]) & refused;
+    if ((outside[lane] & planes::kPositiveW) != 0) continue;
+    ScreenVertex& r = out[lane];
+    r.rhw = rhw[lane];
+    r.x = sx[lane];
+    r.y = sy[lane];
+    r.z = sz[lane];
+    std::memcpy(r.v, in[lane].v, sizeof r.v);
+  }
 }
 
 }  // namespace soft::render

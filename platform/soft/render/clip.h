@@ -60,4 +60,11 @@ bool ClipLine(ClipVertex& a, ClipVertex& b, uint32_t planes, const ClipSpace& sp
 
 ScreenVertex Project(const ClipVertex& vertex, const ClipSpace& space);
 
+// The front end's last step for up to four vertices at once: for each, the
+// planes it is outside of (OutsidePlanes, then only those refused) and,
+// where it is not behind the eye (kPositiveW), its Project; the same floats
+// as those two give one vertex at a time.
+void ProjectLanes(const ClipVertex* in, int count, const ClipSpace& space, uint32_t refused, uint32_t* outside,
+                  ScreenVertex* out);
+
 }  // namespace soft::render

@@ -170,10 +170,9 @@ void Renderer::RunFrontEnd(const DrawInput& input, const VertexLayout& layout, c
     part.data += static_cast<std::size_t>(first) * layout.stride;
     part.count = n;
     d.vertex.Run(part, layout, lightingAllowed, d.clipVertices.data() + first);
-    for (DWORD i = first; i < first + n; ++i) {
-      d.outside[i] = OutsidePlanes(d.clipVertices[i], space) & refused;
-      if ((d.outside[i] & planes::kPositiveW) == 0) d.screenVertices[i] = Project(d.clipVertices[i], space);
-    }
+    for (DWORD i = first; i < first + n; i += kVertexLanes)
+      ProjectLanes(d.clipVertices.data() + i, static_cast<int>(std::min<DWORD>(kVertexLanes, first + n - i)), space,
+                   refused, d.outside.data() + i, d.screenVertices.data() + i);
   });
 }
 
