@@ -92,6 +92,7 @@ struct Vec3Lanes {
   const Float4 length = SqrtLanes(Dot(a, a));
   const Float4 inverse = 1.0f / length;
   const Mask4 positive = length > 0;
+  if (AllLanes(positive)) return Vec3Lanes{a.x * inverse, a.y * inverse, a.z * inverse};
   return Vec3Lanes{Select(positive, a.x * inverse, a.x), Select(positive, a.y * inverse, a.y),
                    Select(positive, a.z * inverse, a.z)};
 }
