@@ -55,12 +55,10 @@ inline void Pack(const float* SOFT_RESTRICT value, const float* SOFT_RESTRICT th
 template <int Bytes>
 void ReadSpan(const ColorFormat& format, const PixelView& view, const Span& span, float out[4][kSpanMax]) {
   const int bytes = Bytes != 0 ? Bytes : format.bytes;
-  BYTE* at[kSpanMax];
-  PixelAddresses(span, view.memory, view.pitch, bytes, at);
   const int n = span.count, lanes = Lanes(n);
   uint32_t raw[kSpanMax];
   ClearLastGroup(raw, lanes);
-  for (int i = 0; i < n; ++i) raw[i] = LoadPixelOf<Bytes>(at[i], bytes);
+  LoadSpanPixels<Bytes>(span, view.memory, view.pitch, bytes, raw);
   for (int c = 0; c < 4; ++c) {
     const Channel ch = format.channel[c];
     if (ch.mask == 0) {
@@ -78,9 +76,7 @@ void ReadSpan(const ColorFormat& format, const PixelView& view, const Span& span
 template <int Bytes>
 void WriteSpan(const TargetState& state, const ColorFormat& format, const PixelView& view, const Span& span) {
   const int bytes = Bytes != 0 ? Bytes : format.bytes;
-  BYTE* at[kSpanMax];
-  PixelAddresses(span, view.memory, view.pitch, bytes, at);
-  const int n = span.count, lanes = Lanes(n);
+  const int lanes = Lanes(span.count);
   uint32_t raw[kSpanMax];
   for (int i = 0; i < lanes; ++i) raw[i] = 0;
   float threshold[kSpanMax];
@@ -105,8 +101,7 @@ void WriteSpan(const TargetState& state, const ColorFormat& format, const PixelV
     }
     Pack(value, threshold, max, static_cast<int32_t>(ch.max), ch.shift, raw, lanes);
   }
-  for (int i = 0; i < n; ++i)
-    if (span.live[i]) StorePixelOf<Bytes>(at[i], bytes, raw[i]);
+  StoreSpanPixels<Bytes>(span, view.memory, view.pitch, bytes, raw, span.live, nullptr);
 }
 
 }  // namespace
