@@ -125,10 +125,17 @@ class SpanShader {
     }
     auto varying = [&](int which, float* out) {
       const Plane& plane = pl.v[which];
-      if (perspective)
+      if (s.runs == 1) {
+        const float row = plane.a0 + plane.dy * s.dy[0];
+        if (perspective)
+          InterpolateRowLanesTimes(row, plane.dx, s.dx, s.w, out, lanes);
+        else
+          InterpolateRowLanes(row, plane.dx, s.dx, out, lanes);
+      } else if (perspective) {
         InterpolateLanesTimes(plane.a0, plane.dx, plane.dy, s.dx, s.dy, s.w, out, lanes);
-      else
+      } else {
         InterpolateLanes(plane.a0, plane.dx, plane.dy, s.dx, s.dy, out, lanes);
+      }
     };
     for (int c = 0; c < 4; ++c) varying(kDiffuseR + c, s.diffuse[c]);
     if (plan_->specular)
@@ -151,8 +158,14 @@ class SpanShader {
     WriteTargetSpan(*p_->target, p_->targetFormat, p_->targetView, s);
   }
 
+  // A plane at each pixel; a span of one run is one row, whose part of the
+  // plane is computed once.
   void Interpolate(const Plane& plane, float* out) const {
-    InterpolateLanes(plane.a0, plane.dx, plane.dy, span_.dx, span_.dy, out, Lanes(span_.count));
+    const int lanes = Lanes(span_.count);
+    if (span_.runs == 1)
+      InterpolateRowLanes(plane.a0 + plane.dy * span_.dy[0], plane.dx, span_.dx, out, lanes);
+    else
+      InterpolateLanes(plane.a0, plane.dx, plane.dy, span_.dx, span_.dy, out, lanes);
   }
 
   const PixelPipeline* p_ = nullptr;
@@ -231,7 +244,7 @@ void CoverTriangle(const Primitive& p, const Tile& t, const RowPrefetch& prefetc
     }
   }
   for (int y = top; y <= bottom; ++y) {
-    if (y + RowPrefetch::kRowsAhead <= bottom) prefetch.Row(y + RowPrefetch::kRowsAhead, left, right);
+    if (y + RowPrefetch::kRowsAhead <= t.bottom) prefetch.Row(y + RowPrefetch::kRowsAhead, left, right);
     int64_t lo = left, hi = right;
     for (int i = 0; i < 3; ++i) {
       const Edge& e = p.edges[i];

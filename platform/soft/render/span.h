@@ -53,6 +53,18 @@ inline void InterpolateLanesTimes(float a0, float dxStep, float dyStep, const fl
   SOFT_FOR_LANES(i, lanes) out[i] = ((a0 + dyStep * dy[i]) + dxStep * dx[i]) * w[i];
 }
 
+// The same for pixels of one row: (a0 + dyStep * dy) is then one value,
+// `row`, computed once, and the lanes give the same floats.
+inline void InterpolateRowLanes(float row, float dxStep, const float* SOFT_RESTRICT dx, float* SOFT_RESTRICT out,
+                                int lanes) {
+  SOFT_FOR_LANES(i, lanes) out[i] = row + dxStep * dx[i];
+}
+
+inline void InterpolateRowLanesTimes(float row, float dxStep, const float* SOFT_RESTRICT dx,
+                                     const float* SOFT_RESTRICT w, float* SOFT_RESTRICT out, int lanes) {
+  SOFT_FOR_LANES(i, lanes) out[i] = (row + dxStep * dx[i]) * w[i];
+}
+
 // out = from, lane by lane.
 inline void CopyLanes(const float* SOFT_RESTRICT from, float* SOFT_RESTRICT out, int lanes) {
   SOFT_FOR_LANES(i, lanes) out[i] = from[i];

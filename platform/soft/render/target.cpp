@@ -52,6 +52,16 @@ inline void Pack(const float* SOFT_RESTRICT value, const float* SOFT_RESTRICT th
   }
 }
 
+// Pack with every threshold 0.5 (value saturated already): no threshold
+// array to fill and load.
+inline void PackRounded(const float* SOFT_RESTRICT value, float max, int32_t top, int shift,
+                        uint32_t* SOFT_RESTRICT raw, int lanes) {
+  SOFT_FOR_LANES(i, lanes) {
+    const auto level = static_cast<int32_t>(value[i] * max + 0.5f);
+    raw[i] |= static_cast<uint32_t>(level > top ? top : level) << shift;
+  }
+}
+
 template <int Bytes>
 void ReadSpan(const ColorFormat& format, const PixelView& view, const Span& span, float out[4][kSpanMax]) {
   const int bytes = Bytes != 0 ? Bytes : format.bytes;
@@ -85,6 +95,11 @@ void WriteSpan(const TargetState& state, const ColorFormat& format, const PixelV
     const Channel ch = format.channel[c];
     if (ch.mask == 0) continue;
     const bool dither = state.dither && ch.max < 255;
+    if (!dither && ch.max <= 0xFFFFFF) {
+      SaturateLanes(span.color[c], value, lanes);
+      PackRounded(value, static_cast<float>(ch.max), static_cast<int32_t>(ch.max), ch.shift, raw, lanes);
+      continue;
+    }
     if (dither) {
       for (int i = 0; i < lanes; ++i) threshold[i] = kThresholds.t[span.y[i] & 3][span.x[i] & 3];
     } else {

@@ -36,9 +36,6 @@ struct DepthFormat {
 ColorFormat DescribeColorFormat(const DDPIXELFORMAT& format);
 DepthFormat DescribeDepthFormat(const DDPIXELFORMAT& format);
 
-// A run at least this long is copied whole rather than pixel by pixel.
-inline constexpr int kLongRun = 16;
-
 // A raw pixel of 1 to 4 bytes, little-endian.
 inline uint32_t LoadPixel(const BYTE* at, int bytes) {
   switch (bytes) {
@@ -87,28 +84,24 @@ inline void StorePixelOf(BYTE* at, int bytes, uint32_t pixel) {
 }
 
 // The pixels of one run, `length` of them from `at`, in and out of raw
-// values (Bytes as for LoadPixelOf). A long run of 2 or 4 bytes a pixel
-// is one copy.
+// values (Bytes as for LoadPixelOf). Pixels of 4 bytes go a group of
+// lanes at a time, one vector copy each.
 template <int Bytes>
 inline void LoadRun(const BYTE* at, int length, int bytes, uint32_t* SOFT_RESTRICT raw) {
+  int i = 0;
   if constexpr (Bytes == 4 && std::endian::native == std::endian::little) {
-    if (length >= kLongRun) {
-      std::memcpy(raw, at, static_cast<std::size_t>(length) * 4);
-      return;
-    }
+    for (; i + kLanes <= length; i += kLanes) std::memcpy(raw + i, at + static_cast<std::ptrdiff_t>(i) * 4, kLanes * 4);
   }
-  for (int i = 0; i < length; ++i) raw[i] = LoadPixelOf<Bytes>(at + static_cast<std::ptrdiff_t>(i) * bytes, bytes);
+  for (; i < length; ++i) raw[i] = LoadPixelOf<Bytes>(at + static_cast<std::ptrdiff_t>(i) * bytes, bytes);
 }
 
 template <int Bytes>
 inline void StoreRun(BYTE* at, int length, int bytes, const uint32_t* SOFT_RESTRICT raw) {
+  int i = 0;
   if constexpr (Bytes == 4 && std::endian::native == std::endian::little) {
-    if (length >= kLongRun) {
-      std::memcpy(at, raw, static_cast<std::size_t>(length) * 4);
-      return;
-    }
+    for (; i + kLanes <= length; i += kLanes) std::memcpy(at + static_cast<std::ptrdiff_t>(i) * 4, raw + i, kLanes * 4);
   }
-  for (int i = 0; i < length; ++i) StorePixelOf<Bytes>(at + static_cast<std::ptrdiff_t>(i) * bytes, bytes, raw[i]);
+  for (; i < length; ++i) StorePixelOf<Bytes>(at + static_cast<std::ptrdiff_t>(i) * bytes, bytes, raw[i]);
 }
 
 // The raw pixels of a span in a buffer of `bytes` a pixel, run by run. The
