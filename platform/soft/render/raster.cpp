@@ -37,13 +37,27 @@ struct Tile {
   int left, top, right, bottom;  // inclusive
 };
 
+// 0, 1, 2, ... for a run's lanes: a lane's offset loaded as a vector
+// rather than built from its index.
+struct LaneOffsets {
+  int32_t at[kSpanMax + kLanes];
+};
+constexpr LaneOffsets MakeLaneOffsets() {
+  LaneOffsets r{};
+  for (int i = 0; i < kSpanMax + kLanes; ++i) r.at[i] = i;
+  return r;
+}
+constexpr LaneOffsets kLaneOffsets = MakeLaneOffsets();
+
 // The places of a run's pixels, x0 onwards on row y, lane by lane.
 inline void AppendRun(int x0, int y, float ox, float dy, int32_t* SOFT_RESTRICT xs, int32_t* SOFT_RESTRICT ys,
                       float* SOFT_RESTRICT dxs, float* SOFT_RESTRICT dys, int lanes) {
+  const int32_t* SOFT_RESTRICT offset = kLaneOffsets.at;
   SOFT_FOR_LANES(i, lanes) {
-    xs[i] = x0 + i;
+    const int32_t x = x0 + offset[i];
+    xs[i] = x;
     ys[i] = y;
-    dxs[i] = static_cast<float>(x0 + i) - ox;
+    dxs[i] = static_cast<float>(x) - ox;
     dys[i] = dy;
   }
 }

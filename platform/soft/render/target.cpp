@@ -52,14 +52,12 @@ inline void Pack(const float* SOFT_RESTRICT value, const float* SOFT_RESTRICT th
   }
 }
 
-// Pack with every threshold 0.5 (value saturated already): no threshold
-// array to fill and load.
-inline void PackRounded(const float* SOFT_RESTRICT value, float max, int32_t top, int shift,
-                        uint32_t* SOFT_RESTRICT raw, int lanes) {
-  SOFT_FOR_LANES(i, lanes) {
-    const auto level = static_cast<int32_t>(value[i] * max + 0.5f);
-    raw[i] |= static_cast<uint32_t>(level > top ? top : level) << shift;
-  }
+// Pack with every threshold 0.5, value in [0, 1] and max below 2^23: then
+// value * max + 0.5 is at most max + 0.5, exactly, so the level needs no
+// clamp to the channel's bits.
+inline void PackRounded(const float* SOFT_RESTRICT value, float max, int shift, uint32_t* SOFT_RESTRICT raw,
+                        int lanes) {
+  SOFT_FOR_LANES(i, lanes) raw[i] |= static_cast<uint32_t>(static_cast<int32_t>(value[i] * max + 0.5f)) << shift;
 }
 
 template <int Bytes>
@@ -95,9 +93,9 @@ void WriteSpan(const TargetState& state, const ColorFormat& format, const PixelV
     const Channel ch = format.channel[c];
     if (ch.mask == 0) continue;
     const bool dither = state.dither && ch.max < 255;
-    if (!dither && ch.max <= 0xFFFFFF) {
+    if (!dither && ch.max < 0x800000) {
       SaturateLanes(span.color[c], value, lanes);
-      PackRounded(value, static_cast<float>(ch.max), static_cast<int32_t>(ch.max), ch.shift, raw, lanes);
+      PackRounded(value, static_cast<float>(ch.max), ch.shift, raw, lanes);
       continue;
     }
     if (dither) {
