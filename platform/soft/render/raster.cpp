@@ -200,6 +200,17 @@ inline void FloorDivide(int64_t a, int64_t b, int64_t& quotient, int64_t& remain
   }
 }
 
+// Asks for the cache line holding `at`. GCC (12, at -O1 and above) drops
+// its prefetch built-in from the loops below, so on x86 the instruction is
+// written out.
+inline void PrefetchLine(const BYTE* at) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*at));
+#else
+  __builtin_prefetch(at, 1);
+#endif
+}
+
 // The depth and target rows a tile's triangles are about to reach, asked
 // of the memory a few rows ahead: a tile's rows lie a pitch apart, a
 // stride the processor's own prefetcher does not follow, and after a clear
@@ -220,8 +231,8 @@ class RowPrefetch {
       const BYTE* row = buffer.memory + static_cast<std::ptrdiff_t>(y) * buffer.pitch;
       const BYTE* first = row + static_cast<std::ptrdiff_t>(left) * buffer.bytes;
       const BYTE* last = row + static_cast<std::ptrdiff_t>(right + 1) * buffer.bytes - 1;
-      for (const BYTE* at = first; at <= last; at += kLine) __builtin_prefetch(at, 1);
-      __builtin_prefetch(last, 1);
+      for (const BYTE* at = first; at <= last; at += kLine) PrefetchLine(at);
+      PrefetchLine(last);
     }
   }
 
