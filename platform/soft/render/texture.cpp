@@ -400,18 +400,50 @@ void Rho2(const PrimitivePlanes& p, const float* SOFT_RESTRICT us, const float* 
   }
 }
 
-// lambda of each pixel from the texture-coordinate planes.
-void LevelOfDetail(const Span& span, float width, float height, float bias, float out[kSpanMax]) {
+// rho^2 of each lane from the texture-coordinate planes.
+void Rho2Lanes(const Span& span, float width, float height, float out[kSpanMax]) {
   const PrimitivePlanes& p = *span.planes;
-  float rho2[kSpanMax];
   const int lanes = Lanes(span.count);
   if (p.perspective)
-    Rho2<true>(p, span.u, span.v, span.w, width, height, rho2, lanes);
+    Rho2<true>(p, span.u, span.v, span.w, width, height, out, lanes);
   else
-    Rho2<false>(p, span.u, span.v, span.w, width, height, rho2, lanes);
-  for (int i = 0; i < span.count; ++i) out[i] = rho2[i] > 0 ? 0.5f * std::log2(rho2[i]) + bias : -1000.0f;
-  for (int i = span.count; i < lanes; ++i) out[i] = 0.0f;  // lanes past the count: a plain number
+    Rho2<false>(p, span.u, span.v, span.w, width, height, out, lanes);
 }
+
+// lambda from log2 of rho^2: what every choice of level reads.
+inline float LambdaOfLog2(float log2Rho2, float bias) { return 0.5f * log2Rho2 + bias; }
+
+// The level of detail of a span: rho^2 of every lane, and lambda, with its
+// log2 per pixel, only when asked for.
+class SpanDetail {
+ public:
+  SpanDetail(const SamplerState& s, const BoundTexture& t, const Span& span, bool needed)
+      : span_(span), bias_(s.lodBias) {
+    if (needed)
+      Rho2Lanes(span, static_cast<float>(t.view->levels[0].width), static_cast<float>(t.view->levels[0].height),
+                rho2_);
+  }
+
+  float bias() const { return bias_; }
+  const float* rho2() const { return rho2_; }
+
+  const float* Lambda() {
+    if (!haveLambda_) {
+      const int lanes = Lanes(span_.count);
+      for (int i = 0; i < span_.count; ++i) lambda_[i] = rho2_[i] > 0 ? LambdaOfLog2(std::log2(rho2_[i]), bias_) : -1000.0f;
+      for (int i = span_.count; i < lanes; ++i) lambda_[i] = 0.0f;  // lanes past the count: a plain number
+      haveLambda_ = true;
+    }
+    return lambda_;
+  }
+
+ private:
+  const Span& span_;
+  const float bias_;
+  bool haveLambda_ = false;
+  float rho2_[kSpanMax];
+  float lambda_[kSpanMax];
+};
 
 template <class Decoder>
 Decoder DecoderFor(const BoundTexture&) {
@@ -489,6 +521,51 @@ class Chooser {
     ClampLevel(index, magnified, largest_, levels_ - 1, level, lanes);
   }
 
+  // What ChooseLanes answers for one lambda.
+  void ChooseOne(float lambda, int& level, int& linear) const {
+    if (!needLod_) {
+      level = largest_;
+      linear = magLinear_;
+      return;
+    }
+    const bool magnified = lambda <= 0;
+    linear = magnified ? magLinear_ : minLinear_;
+    if (s_.mipFilter == D3DTFP_NONE || levels_ == 1 || magnified)
+      level = largest_;
+    else
+      level = std::clamp(TexelIndex(lambda + 0.5f), largest_, levels_ - 1);
+  }
+
+  // Whether every live lane of a span makes one choice, as ChooseLanes
+  // would answer it, and which; proved from the bounds of rho^2 over those
+  // lanes, with two log2 a span instead of one a pixel. log2f is within a
+  // unit or so in the last place of log2, and a log2 of a float is below
+  // 150 in size, so over [lo, hi] it stays inside [log2f(lo) - margin,
+  // log2f(hi) + margin]; the choice only grows with log2 rho^2, so when
+  // both ends of that range make one choice, every lane makes it. False
+  // when the ends differ, or a live lane's rho^2 is not above 0.
+  bool ShareChoice(const float* rho2, float bias, const uint32_t* live, int count, int& level, int& linear) const {
+    if (!needLod_) {
+      ChooseOne(0.0f, level, linear);
+      return true;
+    }
+    constexpr float kLog2Margin = 1.0f / 4096;  // 16 units in the last place of a log2 below 256
+    float lo = INFINITY, hi = 0.0f;
+    bool positive = true;
+    for (int i = 0; i < count; ++i) {
+      if (!live[i]) continue;
+      const float r = rho2[i];
+      positive = positive && r > 0;
+      lo = r < lo ? r : lo;
+      hi = r > hi ? r : hi;
+    }
+    if (!positive || hi == 0.0f) return false;
+    int highLevel, highLinear;
+    ChooseOne(LambdaOfLog2(std::log2(lo) - kLog2Margin, bias), level, linear);
+    ChooseOne(LambdaOfLog2(std::log2(hi) + kLog2Margin, bias), highLevel, highLinear);
+    return level == highLevel && linear == highLinear;
+  }
+
   Choice operator()(float lambda) const {
     if (!needLod_ || lambda <= 0) return Choice{magLinear_, largest_, largest_, 0.0f};
     if (s_.mipFilter == D3DTFP_NONE || levels_ == 1) return Choice{minLinear_, largest_, largest_, 0.0f};
@@ -561,28 +638,37 @@ void DiscardKeyedLanes(const Footprint& f, const BoundTexture& t, Span& span) {
 // A fixed layout without border and without a colour key that blends: each
 // lane's texels are gathered raw, then decoded and filtered lane by lane.
 template <class Decoder, Addressing kAddressing>
-void SampleLanes(const Sampler<Decoder, kAddressing>& sampler, const Chooser& choose, const float* lambda,
+void SampleLanes(const Sampler<Decoder, kAddressing>& sampler, const Chooser& choose, SpanDetail& detail,
                  const BoundTexture& t, Span& span) {
   const int n = span.count, lanes = Lanes(n);
   Footprint f;
   // Most spans sample one level with one filter throughout.
   if (!choose.blendsLevels()) {
-    int level[kSpanMax], linear[kSpanMax];
-    choose.ChooseLanes(lambda, level, linear, lanes);
-    int first = 0;
-    while (first < n && !span.live[first]) ++first;
-    if (first == n) return;  // nothing live
-    const int sharedLevel = level[first], sharedLinear = linear[first];
-    int differs = 0;
-    for (int i = 0; i < n; ++i)
-      differs |= static_cast<int>(span.live[i]) & static_cast<int>(level[i] != sharedLevel || linear[i] != sharedLinear);
-    if (differs == 0) {
+    if (!AnyLive(span.live, lanes)) return;
+    int sharedLevel, sharedLinear;
+    bool shared = choose.ShareChoice(detail.rho2(), detail.bias(), span.live, n, sharedLevel, sharedLinear);
+    if (!shared) {
+      // Near a change of level: each lane's own lambda.
+      int level[kSpanMax], linear[kSpanMax];
+      choose.ChooseLanes(detail.Lambda(), level, linear, lanes);
+      int first = 0;
+      while (!span.live[first]) ++first;
+      sharedLevel = level[first];
+      sharedLinear = linear[first];
+      int differs = 0;
+      for (int i = 0; i < n; ++i)
+        differs |=
+            static_cast<int>(span.live[i]) & static_cast<int>(level[i] != sharedLevel || linear[i] != sharedLinear);
+      shared = differs == 0;
+    }
+    if (shared) {
       sampler.GatherLanes(sharedLinear != 0, sharedLevel, span.u, span.v, f, lanes);
       Resolve<Decoder>(f, span.texel, lanes);
       if (t.keyed) DiscardKeyedLanes(f, t, span);
       return;
     }
   }
+  const float* lambda = choose.needLod() ? detail.Lambda() : nullptr;
   int next[kSpanMax];
   float blend[kSpanMax];
   bool linear[kSpanMax];
@@ -621,16 +707,14 @@ template <class Decoder, Addressing kAddressing>
 void SampleWith(const SamplerState& s, const BoundTexture& t, Span& span) {
   const Sampler<Decoder, kAddressing> sampler(s, t, DecoderFor<Decoder>(t));
   const Chooser choose(s, t);
-  float lambda[kSpanMax];
-  if (choose.needLod())
-    LevelOfDetail(span, static_cast<float>(t.view->levels[0].width), static_cast<float>(t.view->levels[0].height),
-                  s.lodBias, lambda);
+  SpanDetail detail(s, t, span, choose.needLod());
   if constexpr (Decoder::kLanes) {
     if ((!t.keyed || t.killOnKey) && s.addressU != D3DTADDRESS_BORDER && s.addressV != D3DTADDRESS_BORDER) {
-      SampleLanes(sampler, choose, lambda, t, span);
+      SampleLanes(sampler, choose, detail, t, span);
       return;
     }
   }
+  const float* lambda = choose.needLod() ? detail.Lambda() : nullptr;
   for (int i = 0; i < span.count; ++i) {
     if (!span.live[i]) continue;
     const float u = span.u[i], v = span.v[i];
