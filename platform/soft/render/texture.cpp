@@ -163,12 +163,6 @@ struct ByMasks {
 };
 
 // Lane by lane, the pieces of TexelIndex and of the filters' coordinates.
-inline void ScaleLanes(const float* SOFT_RESTRICT from, float by, float* SOFT_RESTRICT out, int lanes) {
-  SOFT_FOR_LANES(i, lanes) out[i] = from[i] * by;
-}
-inline void ScaleLanesToCentres(const float* SOFT_RESTRICT from, float by, float* SOFT_RESTRICT out, int lanes) {
-  SOFT_FOR_LANES(i, lanes) out[i] = from[i] * by - 0.5f;
-}
 inline void TexelIndexLanes(const float* SOFT_RESTRICT from, int* SOFT_RESTRICT out, int lanes) {
   constexpr float kLimit = 16777216.0f;
   float kept[kSpanMax];
@@ -182,21 +176,57 @@ inline void TexelIndexLanes(const float* SOFT_RESTRICT from, int* SOFT_RESTRICT 
     out[i] = static_cast<float>(truncated) > kept[i] ? truncated - 1 : truncated;
   }
 }
-inline void WeightLanes(const float* SOFT_RESTRICT at, const int* SOFT_RESTRICT index, float* SOFT_RESTRICT out,
+
+// One axis of a footprint in two passes over the lanes (the clamp apart from
+// the conversion, which GCC vectorises only so). First the coordinate in
+// texels, to the texel centres for a linear filter, and that kept inside
+// +-2^24 as TexelIndex keeps it.
+template <bool kLinear>
+inline void AxisCoordinates(const float* SOFT_RESTRICT from, float size, float* SOFT_RESTRICT at,
+                            float* SOFT_RESTRICT kept, int lanes) {
+  constexpr float kLimit = 16777216.0f;
+  SOFT_FOR_LANES(i, lanes) {
+    const float value = kLinear ? from[i] * size - 0.5f : from[i] * size;
+    at[i] = value;
+    const float above = !(value > -kLimit) ? -kLimit : value;
+    kept[i] = !(above < kLimit) ? kLimit : above;
+  }
+}
+
+// Then the first texel index (TexelIndex of the coordinate), the weight
+// toward the next one (WeightLanes') for a linear filter, and both indices
+// addressed by a mask or a clamp; by the modes, index0 is left unaddressed
+// for the caller.
+template <bool kLinear, Addressing kAddressing>
+inline void AxisIndices(const float* SOFT_RESTRICT at, const float* SOFT_RESTRICT kept, int size,
+                        float* SOFT_RESTRICT weight, int* SOFT_RESTRICT index0, int* SOFT_RESTRICT index1,
                         int lanes) {
+  const int next = kLinear ? 1 : 0;
   SOFT_FOR_LANES(i, lanes) {
-    const float f = at[i] - static_cast<float>(index[i]);
-    out[i] = f < 0.0f ? 0.0f : (1.0f < f ? 1.0f : f);
+    const int truncated = static_cast<int>(kept[i]);
+    const int first = truncated - static_cast<int>(static_cast<float>(truncated) > kept[i]);
+    if constexpr (kLinear) {
+      const float f = at[i] - static_cast<float>(first);
+      const float above = f < 0.0f ? 0.0f : f;
+      weight[i] = 1.0f < above ? 1.0f : above;
+    } else {
+      weight[i] = 0.0f;
+    }
+    if constexpr (kAddressing == Addressing::kWrapByMask) {
+      index0[i] = first & (size - 1);
+      index1[i] = (first + next) & (size - 1);
+    } else {
+      index0[i] = first;
+    }
   }
-}
-inline void ClampIndexLanes(const int* SOFT_RESTRICT index, int add, int size, int* SOFT_RESTRICT out, int lanes) {
-  SOFT_FOR_LANES(i, lanes) {
-    const int at = index[i] + add;
-    out[i] = at < 0 ? 0 : (at >= size ? size - 1 : at);
+  if constexpr (kAddressing == Addressing::kClamp) {
+    // Apart again: GCC vectorises the clamp of an index only in a loop of its own.
+    SOFT_FOR_LANES(i, lanes) {
+      const int first = index0[i], second = first + next;
+      index0[i] = first < 0 ? 0 : (first >= size ? size - 1 : first);
+      index1[i] = second < 0 ? 0 : (second >= size ? size - 1 : second);
+    }
   }
-}
-inline void MaskLanes(const int* SOFT_RESTRICT index, int add, int mask, int* SOFT_RESTRICT out, int lanes) {
-  SOFT_FOR_LANES(i, lanes) out[i] = (index[i] + add) & mask;
 }
 
 // The raw texels each lane of a span filters, t00, t10, t01 and t11, and
@@ -285,53 +315,43 @@ class Sampler {
   // filter: the coordinates lane by lane, then the loads. Lanes that are
   // not live read texels too, at addresses inside the level.
   void GatherLanes(bool linear, int level, const float* us, const float* vs, Footprint& f, int lanes) const {
+    if (linear)
+      GatherLanesWith<true>(level, us, vs, f, lanes);
+    else
+      GatherLanesWith<false>(level, us, vs, f, lanes);
+  }
+
+  template <bool kLinear>
+  void GatherLanesWith(int level, const float* us, const float* vs, Footprint& f, int lanes) const {
     const TextureLevelView& l = t_.view->levels[level];
     const int w = static_cast<int>(l.width), h = static_cast<int>(l.height);
-    float sx[kSpanMax], sy[kSpanMax];
-    int x0[kSpanMax], y0[kSpanMax], ax0[kSpanMax], ax1[kSpanMax], ay0[kSpanMax], ay1[kSpanMax];
-    if (linear) {
-      ScaleLanesToCentres(us, static_cast<float>(l.width), sx, lanes);
-      ScaleLanesToCentres(vs, static_cast<float>(l.height), sy, lanes);
-    } else {
-      ScaleLanes(us, static_cast<float>(l.width), sx, lanes);
-      ScaleLanes(vs, static_cast<float>(l.height), sy, lanes);
-    }
-    TexelIndexLanes(sx, x0, lanes);
-    TexelIndexLanes(sy, y0, lanes);
-    const int one = linear ? 1 : 0;
-    if constexpr (kAddressing == Addressing::kWrapByMask) {
-      MaskLanes(x0, 0, w - 1, ax0, lanes);
-      MaskLanes(x0, one, w - 1, ax1, lanes);
-      MaskLanes(y0, 0, h - 1, ay0, lanes);
-      MaskLanes(y0, one, h - 1, ay1, lanes);
-    } else if constexpr (kAddressing == Addressing::kClamp) {
-      ClampIndexLanes(x0, 0, w, ax0, lanes);
-      ClampIndexLanes(x0, one, w, ax1, lanes);
-      ClampIndexLanes(y0, 0, h, ay0, lanes);
-      ClampIndexLanes(y0, one, h, ay1, lanes);
-    } else {
+    float sx[kSpanMax], sy[kSpanMax], keptX[kSpanMax], keptY[kSpanMax];
+    int ax0[kSpanMax], ax1[kSpanMax], ay0[kSpanMax], ay1[kSpanMax];
+    AxisCoordinates<kLinear>(us, static_cast<float>(l.width), sx, keptX, lanes);
+    AxisCoordinates<kLinear>(vs, static_cast<float>(l.height), sy, keptY, lanes);
+    AxisIndices<kLinear, kAddressing>(sx, keptX, w, f.fx, ax0, ax1, lanes);
+    AxisIndices<kLinear, kAddressing>(sy, keptY, h, f.fy, ay0, ay1, lanes);
+    if constexpr (kAddressing == Addressing::kByModes) {
+      const int next = kLinear ? 1 : 0;
       for (int i = 0; i < lanes; ++i) {
-        ax0[i] = AddressU(x0[i], w);
-        ax1[i] = AddressU(x0[i] + one, w);
-        ay0[i] = AddressV(y0[i], h);
-        ay1[i] = AddressV(y0[i] + one, h);
+        ax1[i] = AddressU(ax0[i] + next, w);
+        ax0[i] = AddressU(ax0[i], w);
+        ay1[i] = AddressV(ay0[i] + next, h);
+        ay0[i] = AddressV(ay0[i], h);
       }
-    }
-    if (linear) {
-      WeightLanes(sx, x0, f.fx, lanes);
-      WeightLanes(sy, y0, f.fy, lanes);
-    } else {
-      FillLanes(0.0f, f.fx, lanes);
-      FillLanes(0.0f, f.fy, lanes);
     }
     constexpr int kBytes = Decoder::kBytes;
     for (int i = 0; i < lanes; ++i) {
       const BYTE* row0 = l.memory + static_cast<std::ptrdiff_t>(ay0[i]) * l.pitch;
-      const BYTE* row1 = l.memory + static_cast<std::ptrdiff_t>(ay1[i]) * l.pitch;
-      f.raw[0][i] = d_.Load(row0 + ax0[i] * kBytes);
-      f.raw[1][i] = d_.Load(row0 + ax1[i] * kBytes);
-      f.raw[2][i] = d_.Load(row1 + ax0[i] * kBytes);
-      f.raw[3][i] = d_.Load(row1 + ax1[i] * kBytes);
+      if constexpr (kLinear) {
+        const BYTE* row1 = l.memory + static_cast<std::ptrdiff_t>(ay1[i]) * l.pitch;
+        f.raw[0][i] = d_.Load(row0 + ax0[i] * kBytes);
+        f.raw[1][i] = d_.Load(row0 + ax1[i] * kBytes);
+        f.raw[2][i] = d_.Load(row1 + ax0[i] * kBytes);
+        f.raw[3][i] = d_.Load(row1 + ax1[i] * kBytes);
+      } else {
+        f.raw[0][i] = f.raw[1][i] = f.raw[2][i] = f.raw[3][i] = d_.Load(row0 + ax0[i] * kBytes);
+      }
     }
   }
 
@@ -587,31 +607,45 @@ class Chooser {
   const bool magLinear_, minLinear_, needLod_;
 };
 
-// out = the bilinear filter of one channel over a footprint, lane by lane.
-inline void Bilinear(const uint32_t* SOFT_RESTRICT r00, const uint32_t* SOFT_RESTRICT r10,
-                     const uint32_t* SOFT_RESTRICT r01, const uint32_t* SOFT_RESTRICT r11,
-                     const float* SOFT_RESTRICT fx, const float* SOFT_RESTRICT fy, uint32_t mask, int shift,
-                     float scale, float* SOFT_RESTRICT out, int lanes) {
+// The bilinear filter of one channel of a layout over four raw texels.
+template <uint32_t kMask, int kShift>
+inline float BilinearChannel(float scale, uint32_t r00, uint32_t r10, uint32_t r01, uint32_t r11, float fx,
+                             float fy) {
+  const float t00 = static_cast<float>(static_cast<int32_t>((r00 & kMask) >> kShift)) * scale;
+  const float t10 = static_cast<float>(static_cast<int32_t>((r10 & kMask) >> kShift)) * scale;
+  const float t01 = static_cast<float>(static_cast<int32_t>((r01 & kMask) >> kShift)) * scale;
+  const float t11 = static_cast<float>(static_cast<int32_t>((r11 & kMask) >> kShift)) * scale;
+  const float top = t00 + (t10 - t00) * fx;
+  const float bottom = t01 + (t11 - t01) * fx;
+  return top + (bottom - top) * fy;
+}
+
+// red, green, blue and alpha = the footprint decoded and filtered, every
+// channel in one pass over the lanes, so that each lane's texels and
+// weights are read once.
+template <class Decoder>
+inline void BilinearLanes(const uint32_t* SOFT_RESTRICT r00, const uint32_t* SOFT_RESTRICT r10,
+                          const uint32_t* SOFT_RESTRICT r01, const uint32_t* SOFT_RESTRICT r11,
+                          const float* SOFT_RESTRICT fx, const float* SOFT_RESTRICT fy, float* SOFT_RESTRICT red,
+                          float* SOFT_RESTRICT green, float* SOFT_RESTRICT blue, float* SOFT_RESTRICT alpha,
+                          int lanes) {
+  constexpr Bits r = Decoder::kChannels[0], g = Decoder::kChannels[1], b = Decoder::kChannels[2],
+                 a = Decoder::kChannels[3];
+  static_assert(r.mask != 0 && g.mask != 0 && b.mask != 0);
   SOFT_FOR_LANES(i, lanes) {
-    const float t00 = static_cast<float>(static_cast<int32_t>((r00[i] & mask) >> shift)) * scale;
-    const float t10 = static_cast<float>(static_cast<int32_t>((r10[i] & mask) >> shift)) * scale;
-    const float t01 = static_cast<float>(static_cast<int32_t>((r01[i] & mask) >> shift)) * scale;
-    const float t11 = static_cast<float>(static_cast<int32_t>((r11[i] & mask) >> shift)) * scale;
-    const float top = t00 + (t10 - t00) * fx[i];
-    const float bottom = t01 + (t11 - t01) * fx[i];
-    out[i] = top + (bottom - top) * fy[i];
+    red[i] = BilinearChannel<r.mask, r.shift>(r.scale, r00[i], r10[i], r01[i], r11[i], fx[i], fy[i]);
+    green[i] = BilinearChannel<g.mask, g.shift>(g.scale, r00[i], r10[i], r01[i], r11[i], fx[i], fy[i]);
+    blue[i] = BilinearChannel<b.mask, b.shift>(b.scale, r00[i], r10[i], r01[i], r11[i], fx[i], fy[i]);
+    if constexpr (a.mask == 0)
+      alpha[i] = 1.0f;
+    else
+      alpha[i] = BilinearChannel<a.mask, a.shift>(a.scale, r00[i], r10[i], r01[i], r11[i], fx[i], fy[i]);
   }
 }
 
 template <class Decoder>
 void Resolve(const Footprint& f, float out[4][kSpanMax], int lanes) {
-  for (int c = 0; c < 4; ++c) {
-    const Bits& b = Decoder::kChannels[c];
-    if (b.mask == 0)
-      FillLanes(1.0f, out[c], lanes);
-    else
-      Bilinear(f.raw[0], f.raw[1], f.raw[2], f.raw[3], f.fx, f.fy, b.mask, b.shift, b.scale, out[c], lanes);
-  }
+  BilinearLanes<Decoder>(f.raw[0], f.raw[1], f.raw[2], f.raw[3], f.fx, f.fy, out[0], out[1], out[2], out[3], lanes);
 }
 
 // out += (next - out) * blend where blend > 0, lane by lane.
