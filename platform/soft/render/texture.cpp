@@ -493,6 +493,38 @@ inline void ClampLevel(const int* SOFT_RESTRICT index, const int* SOFT_RESTRICT 
   }
 }
 
+// The smallest and the largest rho^2 of the live lanes, kept a group of
+// lanes wide so that the loop vectorises; false when a live lane's rho^2 is
+// not above 0 (or not a number), or no lane is live.
+inline bool LiveRho2Bounds(const float* SOFT_RESTRICT rho2, const uint32_t* SOFT_RESTRICT live, int lanes, float& lo,
+                           float& hi) {
+  float low[kLanes], high[kLanes];
+  uint32_t notAbove[kLanes];
+  for (int k = 0; k < kLanes; ++k) {
+    low[k] = INFINITY;
+    high[k] = 0.0f;
+    notAbove[k] = 0;
+  }
+  for (int group = 0; group < lanes; group += kLanes)
+    for (int k = 0; k < kLanes; ++k) {
+      const float r = rho2[group + k];
+      const uint32_t in = live[group + k];
+      notAbove[k] |= in & (r > 0 ? 0u : 1u);
+      const float forLow = in ? r : INFINITY, forHigh = in ? r : 0.0f;
+      low[k] = forLow < low[k] ? forLow : low[k];
+      high[k] = forHigh > high[k] ? forHigh : high[k];
+    }
+  lo = low[0];
+  hi = high[0];
+  uint32_t any = notAbove[0];
+  for (int k = 1; k < kLanes; ++k) {
+    lo = low[k] < lo ? low[k] : lo;
+    hi = high[k] > hi ? high[k] : hi;
+    any |= notAbove[k];
+  }
+  return any == 0 && hi > 0.0f;
+}
+
 // How a pixel samples: its filter and level, and when blend > 0 the next
 // level to blend toward by that much (D3DTFP_LINEAR).
 struct Choice {
@@ -570,16 +602,8 @@ class Chooser {
       return true;
     }
     constexpr float kLog2Margin = 1.0f / 4096;  // 16 units in the last place of a log2 below 256
-    float lo = INFINITY, hi = 0.0f;
-    bool positive = true;
-    for (int i = 0; i < count; ++i) {
-      if (!live[i]) continue;
-      const float r = rho2[i];
-      positive = positive && r > 0;
-      lo = r < lo ? r : lo;
-      hi = r > hi ? r : hi;
-    }
-    if (!positive || hi == 0.0f) return false;
+    float lo, hi;
+    if (!LiveRho2Bounds(rho2, live, Lanes(count), lo, hi)) return false;
     int highLevel, highLinear;
     ChooseOne(LambdaOfLog2(std::log2(lo) - kLog2Margin, bias), level, linear);
     ChooseOne(LambdaOfLog2(std::log2(hi) + kLog2Margin, bias), highLevel, highLinear);
