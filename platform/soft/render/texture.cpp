@@ -24,8 +24,10 @@
 // the span lane by lane: the level and filter of every pixel, the raw
 // texels of each gathered (with the coordinates of all lanes at once when
 // one level and one filter serve the whole span), then decoded and
-// filtered as vector code; WRAP on sides that are powers of two addresses
-// by a mask. Every other texture goes pixel by pixel, decoded by its masks
+// filtered as vector code; WRAP and MIRROR on sides that are powers of two
+// address by a mask. The level of detail of a span that only chooses a
+// level and a filter is proved from the bounds of its rho^2 (ShareChoice),
+// so that most spans need no log2 a pixel. Every other texture goes pixel by pixel, decoded by its masks
 // or its palette. Both make the same floats in the same order, so which
 // one runs never shows in the pixels.
 #include "platform/soft/render/texture.h"
@@ -91,10 +93,15 @@ inline int TexelIndex(float value) {
 
 // How texel indices are addressed, decided once per draw: by the address
 // modes read at each texel, or, the common cases compiled in, both CLAMP,
-// or both WRAP with every level's sides powers of two (a mask alone).
-enum class Addressing { kByModes, kClamp, kWrapByMask };
+// or both WRAP or both MIRROR with every level's sides powers of two (by a
+// mask, as Address does for such sides).
+enum class Addressing { kByModes, kClamp, kWrapByMask, kMirrorByMask };
 
 inline int ClampIndex(int i, int size) { return i < 0 ? 0 : (i >= size ? size - 1 : i); }
+inline int MirrorIndexByMask(int i, int size) {
+  const int m = i & (2 * size - 1);
+  return m < size ? m : 2 * size - 1 - m;
+}
 
 // Texel decoders: the raw bits of a texel and the colour they hold, in
 // [0, 1], alpha 1 where the format has none. Each channel is its bits times
@@ -226,6 +233,13 @@ inline void AxisIndices(const float* SOFT_RESTRICT at, const float* SOFT_RESTRIC
       index0[i] = first < 0 ? 0 : (first >= size ? size - 1 : first);
       index1[i] = second < 0 ? 0 : (second >= size ? size - 1 : second);
     }
+  } else if constexpr (kAddressing == Addressing::kMirrorByMask) {
+    const int period = 2 * size;
+    SOFT_FOR_LANES(i, lanes) {
+      const int first = index0[i] & (period - 1), second = (index0[i] + next) & (period - 1);
+      index0[i] = first < size ? first : period - 1 - first;
+      index1[i] = second < size ? second : period - 1 - second;
+    }
   }
 }
 
@@ -244,11 +258,13 @@ class Sampler {
 
   int AddressU(int i, int size) const {
     if constexpr (kAddressing == Addressing::kWrapByMask) return i & (size - 1);
+    if constexpr (kAddressing == Addressing::kMirrorByMask) return MirrorIndexByMask(i, size);
     if constexpr (kAddressing == Addressing::kClamp) return ClampIndex(i, size);
     return Address(s_.addressU, i, size);
   }
   int AddressV(int i, int size) const {
     if constexpr (kAddressing == Addressing::kWrapByMask) return i & (size - 1);
+    if constexpr (kAddressing == Addressing::kMirrorByMask) return MirrorIndexByMask(i, size);
     if constexpr (kAddressing == Addressing::kClamp) return ClampIndex(i, size);
     return Address(s_.addressV, i, size);
   }
@@ -793,6 +809,7 @@ template <class Decoder>
 SampleFunction WithAddressing(Addressing addressing) {
   switch (addressing) {
     case Addressing::kWrapByMask: return &SampleWith<Decoder, Addressing::kWrapByMask>;
+    case Addressing::kMirrorByMask: return &SampleWith<Decoder, Addressing::kMirrorByMask>;
     case Addressing::kClamp: return &SampleWith<Decoder, Addressing::kClamp>;
     default: return &SampleWith<Decoder, Addressing::kByModes>;
   }
@@ -800,15 +817,20 @@ SampleFunction WithAddressing(Addressing addressing) {
 
 // The sampler for a texture's texel layout and addressing, chosen once per draw.
 SampleFunction ChooseSampler(const SamplerState& state, const TextureView& view, const ColorFormat& f) {
-  bool wrapByMask = state.addressU == D3DTADDRESS_WRAP && state.addressV == D3DTADDRESS_WRAP;
-  for (int level = 0; level < view.levelCount && wrapByMask; ++level) {
+  // Mirroring by a mask takes a period of twice the side.
+  bool powersOfTwo = true;
+  for (int level = 0; level < view.levelCount && powersOfTwo; ++level) {
     const DWORD w = view.levels[level].width, h = view.levels[level].height;
-    wrapByMask = w != 0 && h != 0 && (w & (w - 1)) == 0 && (h & (h - 1)) == 0 && w <= 0x40000000 && h <= 0x40000000;
+    powersOfTwo = w != 0 && h != 0 && (w & (w - 1)) == 0 && (h & (h - 1)) == 0 && w <= 0x20000000 && h <= 0x20000000;
   }
-  const Addressing addressing =
-      wrapByMask ? Addressing::kWrapByMask
-                 : (state.addressU == D3DTADDRESS_CLAMP && state.addressV == D3DTADDRESS_CLAMP ? Addressing::kClamp
-                                                                                             : Addressing::kByModes);
+  auto both = [&](DWORD mode) { return state.addressU == mode && state.addressV == mode; };
+  Addressing addressing = Addressing::kByModes;
+  if (both(D3DTADDRESS_WRAP) && powersOfTwo)
+    addressing = Addressing::kWrapByMask;
+  else if (both(D3DTADDRESS_MIRROR) && powersOfTwo)
+    addressing = Addressing::kMirrorByMask;
+  else if (both(D3DTADDRESS_CLAMP))
+    addressing = Addressing::kClamp;
   auto masks = [&](uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     return !f.paletteIndexed && f.channel[0].mask == r && f.channel[1].mask == g && f.channel[2].mask == b &&
            f.channel[3].mask == a;
