@@ -20,16 +20,17 @@
 //
 // How it is computed: each draw chooses, in BindTexture, the sampler
 // compiled for its texture's texel layout and addressing. 5-6-5, X8R8G8B8,
-// A8R8G8B8 and 4-4-4-4 textures without a colour key or a border sample
-// the span lane by lane: the level and filter of every pixel, the raw
-// texels of each gathered (with the coordinates of all lanes at once when
-// one level and one filter serve the whole span), then decoded and
-// filtered as vector code; WRAP and MIRROR on sides that are powers of two
-// address by a mask. The level of detail of a span that only chooses a
-// level and a filter is proved from the bounds of its rho^2 (ShareChoice),
-// so that most spans need no log2 a pixel. Every other texture goes pixel by pixel, decoded by its masks
-// or its palette. Both make the same floats in the same order, so which
-// one runs never shows in the pixels.
+// A8R8G8B8 and 4-4-4-4 textures without a colour key that blends or a
+// border sample the span lane by lane: the level and filter of every
+// pixel, the raw texels of each gathered (with the coordinates of all
+// lanes at once when one level and one filter serve the whole span), then
+// decoded and filtered as vector code; WRAP and MIRROR on sides that are
+// powers of two address by a mask. The level of detail of a span that only
+// chooses a level and a filter is proved from the bounds of its rho^2
+// (ShareChoice), so that most spans need no log2 a pixel. Every other
+// texture goes pixel by pixel, decoded by its masks or its palette. Both
+// make the same floats in the same order, so which one runs never shows in
+// the pixels.
 #include "platform/soft/render/texture.h"
 
 #include <algorithm>
