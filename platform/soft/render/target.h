@@ -84,8 +84,8 @@ inline void StorePixelOf(BYTE* at, int bytes, uint32_t pixel) {
 }
 
 // The pixels of one run, `length` of them from `at`, in and out of raw
-// values (Bytes as for LoadPixelOf). Pixels of 4 bytes go a group of
-// lanes at a time, one vector copy each.
+// values (Bytes as for LoadPixelOf). Pixels of 4 bytes are copied a group
+// of lanes at a time (GCC makes the groups one copy), the rest one by one.
 template <int Bytes>
 inline void LoadRun(const BYTE* at, int length, int bytes, uint32_t* SOFT_RESTRICT raw) {
   int i = 0;
