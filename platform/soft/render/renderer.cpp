@@ -218,6 +218,18 @@ Scissor DrawScissor(const D3DVIEWPORT7& viewport, const PixelView& target, const
   return scissor;
 }
 
+// The varyings the draw's pixel stages read, as the rasterizer's plan of a
+// span decides: diffuse always (its alpha stands in for a texture that is
+// not bound), specular when the combine adds it, the fog factor under
+// vertex fog, the texture coordinates when the combine samples.
+VaryingSet VaryingsRead(const CombineState& combine, const PixelFogState& fog) {
+  VaryingSet read = (1u << kDiffuseR) | (1u << kDiffuseG) | (1u << kDiffuseB) | (1u << kDiffuseA);
+  if (CombineReadsSpecular(combine)) read |= (1u << kSpecularR) | (1u << kSpecularG) | (1u << kSpecularB);
+  if (fog.enabled && !fog.table) read |= 1u << kFog;
+  if (CombineReadsTexture(combine)) read |= (1u << kTexU) | (1u << kTexV);
+  return read;
+}
+
 }  // namespace
 
 void Renderer::Draw(DrawState& state, const DrawInput& input) {
@@ -243,6 +255,7 @@ void Renderer::Draw(DrawState& state, const DrawInput& input) {
   assembly.vertices =
       FrontEndVertices{d.clipVertices.data(), d.outside.data(), d.screenVertices.data(), input.vertices.count};
   assembly.indices = input.indices;
+  SetVaryingsRead(VaryingsRead(d.combine, d.fog), d.setup);
   std::size_t chunkCount = 0;
   const uint64_t area = AssembleAndSetUp(input.type, assembly, WholePrimitives(input.type, elements), chunkCount);
   uint64_t primitiveCount = 0;

@@ -72,8 +72,12 @@ float Stored(const SetupState& s, const ScreenVertex& v, const ScreenVertex& fla
   return s.perspective ? value * v.rhw : value;
 }
 
-// Depth, 1/w and every varying, as one row of values per vertex.
-inline constexpr int kPlaneCount = 2 + kVaryingCount;
+// Plane i of a primitive: depth, 1/w, then the varyings.
+Plane& PlaneOf(PrimitivePlanes& planes, int i) {
+  if (i == 0) return planes.z;
+  if (i == 1) return planes.rhw;
+  return planes.v[i - kVaryingPlane];
+}
 
 void SolidTriangle(const SetupState& s, const Scissor& scissor, const ScreenVertex* v[3], const ScreenVertex& flat,
                    int64_t X[3], int64_t Y[3], int64_t area2, std::vector<Primitive>& out) {
@@ -102,6 +106,7 @@ void SolidTriangle(const SetupState& s, const Scissor& scissor, const ScreenVert
     edge.c0 = dy * X[a] - dx * Y[a];
     const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
     edge.threshold = topLeft ? 0 : 1;
+    edge.divisor = edge.stepQuotient = edge.stepRemainder = 0;
     if (edge.a != 0) {
       edge.divisor = edge.a > 0 ? edge.a : -edge.a;
       // cStep / |a| is dx / |dy|, both times kSubpixelOne: the quotient of
@@ -119,28 +124,37 @@ void SolidTriangle(const SetupState& s, const Scissor& scissor, const ScreenVert
   const double x1 = X[1] * scale - x0, y1 = Y[1] * scale - y0;
   const double x2 = X[2] * scale - x0, y2 = Y[2] * scale - y0;
   const double area = static_cast<double>(area2) * scale * scale;
-  // The value of each plane at the three vertices, then its gradients, all
-  // planes at once.
+  // The value of each plane at the three vertices, then the gradients of
+  // those the draw reads, in one vectorised loop over them gathered in
+  // front; each is the same double expression whichever planes are
+  // computed with it.
   double at[3][kPlaneCount];
   for (int k = 0; k < 3; ++k) {
     at[k][0] = v[k]->z - s.zBias;
     at[k][1] = v[k]->rhw;
-    for (int i = 0; i < kVaryingCount; ++i) at[k][2 + i] = Stored(s, *v[k], flat, i);
+    for (int i = 0; i < kVaryingCount; ++i) at[k][kVaryingPlane + i] = Stored(s, *v[k], flat, i);
+  }
+  const int computed = s.planesComputed;
+  double d1[kPlaneCount], d2[kPlaneCount];
+  for (int j = 0; j < computed; ++j) {
+    const int i = s.planeOrder[j];
+    d1[j] = at[1][i] - at[0][i];
+    d2[j] = at[2][i] - at[0][i];
   }
   double gx[kPlaneCount], gy[kPlaneCount];
-  for (int i = 0; i < kPlaneCount; ++i) {
-    const double d1 = at[1][i] - at[0][i], d2 = at[2][i] - at[0][i];
-    gx[i] = (d1 * y2 - d2 * y1) / area;
-    gy[i] = (d2 * x1 - d1 * x2) / area;
+  for (int j = 0; j < computed; ++j) {
+    gx[j] = (d1[j] * y2 - d2[j] * y1) / area;
+    gy[j] = (d2[j] * x1 - d1[j] * x2) / area;
   }
-  auto plane = [&](int i) { return Plane{static_cast<float>(at[0][i]), static_cast<float>(gx[i]), static_cast<float>(gy[i])}; };
   PrimitivePlanes& pl = p.planes;
   pl.ox = static_cast<float>(x0);
   pl.oy = static_cast<float>(y0);
   pl.perspective = s.perspective;
-  pl.z = plane(0);
-  pl.rhw = plane(1);
-  for (int i = 0; i < kVaryingCount; ++i) pl.v[i] = plane(2 + i);
+  for (int j = 0; j < computed; ++j) {
+    const int i = s.planeOrder[j];
+    PlaneOf(pl, i) = Plane{static_cast<float>(at[0][i]), static_cast<float>(gx[j]), static_cast<float>(gy[j])};
+  }
+  for (int j = computed; j < kPlaneCount; ++j) PlaneOf(pl, s.planeOrder[j]) = Plane{0, 0, 0};
 }
 
 }  // namespace
@@ -152,6 +166,20 @@ void DeriveSetup(const DrawState& state, SetupState& s) {
   s.perspective = state.renderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE) != FALSE;
   s.lastPixel = state.renderState(D3DRENDERSTATE_LASTPIXEL) != FALSE;
   s.zBias = static_cast<float>(std::min<DWORD>(state.renderState(D3DRENDERSTATE_ZBIAS), 16)) * kZBiasStep;
+}
+
+void SetVaryingsRead(VaryingSet read, SetupState& s) {
+  int computed = 0, skipped = kPlaneCount;
+  s.planeOrder[computed++] = 0;
+  s.planeOrder[computed++] = 1;
+  for (int i = 0; i < kVaryingCount; ++i) {
+    const auto plane = static_cast<uint8_t>(kVaryingPlane + i);
+    if ((read >> i) & 1u)
+      s.planeOrder[computed++] = plane;
+    else
+      s.planeOrder[--skipped] = plane;
+  }
+  s.planesComputed = computed;
 }
 
 void SetupTriangle(const SetupState& s, const Scissor& scissor, const ScreenVertex& v0, const ScreenVertex& v1,

@@ -22,6 +22,14 @@ inline constexpr int64_t kSubpixelOne = int64_t{1} << kSubpixelBits;
 // depth buffer.
 inline constexpr float kZBiasStep = 1.0f / 65535.0f;
 
+// The planes of a triangle: depth, 1/w, then each varying.
+inline constexpr int kPlaneCount = 2 + kVaryingCount;
+inline constexpr int kVaryingPlane = 2;  // the plane of varying 0
+
+// Varyings as bits, bit i for varying i.
+using VaryingSet = uint32_t;
+inline constexpr VaryingSet kEveryVarying = (VaryingSet{1} << kVaryingCount) - 1;
+
 struct SetupState {
   DWORD cullMode = D3DCULL_CCW;
   DWORD fillMode = D3DFILL_SOLID;
@@ -29,9 +37,19 @@ struct SetupState {
   bool perspective = true;
   bool lastPixel = true;
   float zBias = 0;
+  // The planes a triangle computes: the first planesComputed of
+  // planeOrder, depth and 1/w always among them; the rest are set to 0, as
+  // no pixel stage of the draw reads them (SetVaryingsRead).
+  int planesComputed = kPlaneCount;
+  uint8_t planeOrder[kPlaneCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 };
+static_assert(kPlaneCount == 12);
 
 void DeriveSetup(const DrawState& state, SetupState& setup);
+
+// Triangles compute the planes of the varyings in `read` (and depth and
+// 1/w); lines and points compute every plane.
+void SetVaryingsRead(VaryingSet read, SetupState& setup);
 
 // The pixels primitives may touch: [left, right) x [top, bottom).
 struct Scissor {
@@ -43,16 +61,23 @@ struct Scissor {
 // down the rows in integers: with m(y) = c(y) - threshold, a row's pixels
 // inside it are x >= -floor(m / a) when a > 0 and x <= floor(m / -a) when
 // a < 0, and floor(m / |a|) steps by cStep's quotient and remainder.
+// Set-up writes every field of a triangle's edges, so they have no
+// initialisers: a primitive is made without zeroing it first.
 struct Edge {
-  int64_t a = 0, c0 = 0, cStep = 0, threshold = 0;
-  int64_t divisor = 0;        // |a|
-  int64_t stepQuotient = 0;   // floor(cStep / |a|)
-  int64_t stepRemainder = 0;  // cStep - stepQuotient * |a|, in [0, |a|)
+  int64_t a, c0, cStep, threshold;
+  int64_t divisor;        // |a|
+  int64_t stepQuotient;   // floor(cStep / |a|)
+  int64_t stepRemainder;  // cStep - stepQuotient * |a|, in [0, |a|)
 };
 
 enum class PrimitiveKind : uint8_t { kTriangle, kLine, kPoint };
 
 struct Primitive {
+  // User-provided, so that a primitive made in place (emplace_back, which
+  // value-initialises) is not zeroed whole first: its planes and edges are
+  // left for set-up to write.
+  Primitive() {}
+
   PrimitiveKind kind = PrimitiveKind::kTriangle;
   // Pixels the primitive may cover, inclusive, inside the scissor.
   int minX = 0, minY = 0, maxX = 0, maxY = 0;

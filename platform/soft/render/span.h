@@ -121,13 +121,17 @@ inline void SaturateLanes(const float* SOFT_RESTRICT from, float* SOFT_RESTRICT 
 // A value across a primitive: a0 + dx * (x - ox) + dy * (y - oy) at the
 // pixel centre (x, y). With perspective the planes of the varyings hold
 // value * rhw.
+//
+// Set-up writes every field of the planes of each primitive it makes, so
+// they have no initialisers: default ones would have each new primitive
+// zeroed before set-up writes it all again.
 struct Plane {
-  float a0 = 0, dx = 0, dy = 0;
+  float a0, dx, dy;
 };
 
 struct PrimitivePlanes {
-  float ox = 0, oy = 0;
-  bool perspective = false;
+  float ox, oy;
+  bool perspective;
   Plane z, rhw;
   Plane v[kVaryingCount];
 };
