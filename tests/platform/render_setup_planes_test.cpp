@@ -1,7 +1,8 @@
 // Triangle set-up computes only the planes of the varyings a draw's pixel
-// stages read (SetVaryingsRead). Each plane it computes must be bit for
-// bit the one set-up of every plane gives, whatever else is computed with
-// it, and a plane left out is 0. A primitive is made without being zeroed
+// stages read (SetVaryingsRead), in groups: the diffuse colour always, the
+// specular colour, the fog factor, the texture coordinates. Each plane it
+// computes must be bit for bit the one set-up of every plane gives,
+// whatever else is computed with it, and a plane left out is 0. A primitive is made without being zeroed
 // first, so set-up must write every field the rasterizer reads.
 #include <gtest/gtest.h>
 
@@ -27,6 +28,17 @@ using soft::render::SetupState;
 using soft::render::VaryingSet;
 
 constexpr Scissor kScissor{0, 0, 640, 480};
+
+// The varyings whose planes are computed together, as bits.
+constexpr VaryingSet kPlaneGroups[] = {0x00F, 0x070, 0x080, 0x300};
+
+// Whether set-up of `read` computes varying i: when its group has a
+// varying in `read`, or it is diffuse.
+bool Computed(VaryingSet read, int i) {
+  for (VaryingSet group : kPlaneGroups)
+    if ((group >> i) & 1u) return group == 0x00F || (read & group) != 0;
+  return false;
+}
 
 ScreenVertex RandomVertex(std::mt19937& random) {
   std::uniform_real_distribution<float> x(-40, 680), y(-40, 520), unit(0, 1), rhw(0.05f, 2);
@@ -89,7 +101,7 @@ TEST(RenderSetupPlanes, PlanesReadEqualEveryPlaneSetUpAndTheRestAreZero) {
         ASSERT_TRUE(SamePlane(p.rhw, q.rhw));
         for (int i = 0; i < kVaryingCount; ++i) {
           SCOPED_TRACE(testing::Message() << "varying " << i << " of set " << read);
-          ASSERT_TRUE(SamePlane(p.v[i], (read >> i) & 1u ? q.v[i] : Plane{0, 0, 0}));
+          ASSERT_TRUE(SamePlane(p.v[i], Computed(read, i) ? q.v[i] : Plane{0, 0, 0}));
         }
         ++compared;
       }

@@ -72,13 +72,7 @@ float Stored(const SetupState& s, const ScreenVertex& v, const ScreenVertex& fla
   return s.perspective ? value * v.rhw : value;
 }
 
-// Plane i of a primitive: depth, 1/w, then the varyings.
-Plane& PlaneOf(PrimitivePlanes& planes, int i) {
-  if (i == 0) return planes.z;
-  if (i == 1) return planes.rhw;
-  return planes.v[i - kVaryingPlane];
-}
-
+template <bool kWithSpecular, bool kWithFog, bool kWithTexture>
 void SolidTriangle(const SetupState& s, const Scissor& scissor, const ScreenVertex* v[3], const ScreenVertex& flat,
                    int64_t X[3], int64_t Y[3], int64_t area2, std::vector<Primitive>& out) {
   const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
@@ -124,38 +118,71 @@ void SolidTriangle(const SetupState& s, const Scissor& scissor, const ScreenVert
   const double x1 = X[1] * scale - x0, y1 = Y[1] * scale - y0;
   const double x2 = X[2] * scale - x0, y2 = Y[2] * scale - y0;
   const double area = static_cast<double>(area2) * scale * scale;
-  // The value of each plane at the three vertices, then the gradients of
-  // those the draw reads, in one vectorised loop over them gathered in
-  // front; each is the same double expression whichever planes are
-  // computed with it.
-  double at[3][kPlaneCount];
+  // The planes computed, side by side: depth, 1/w, the diffuse colour, then
+  // those of the other varyings the draw reads. The value of each at the
+  // three vertices, then its gradients, all at once in a loop of constant
+  // count that GCC vectorises; each is the same double expression
+  // whichever planes are computed beside it.
+  constexpr int kSpecularAt = 2 + 4;
+  constexpr int kFogAt = kSpecularAt + (kWithSpecular ? 3 : 0);
+  constexpr int kTextureAt = kFogAt + (kWithFog ? 1 : 0);
+  constexpr int kComputed = kTextureAt + (kWithTexture ? 2 : 0);
+  double at[3][kComputed];
   for (int k = 0; k < 3; ++k) {
     at[k][0] = v[k]->z - s.zBias;
     at[k][1] = v[k]->rhw;
-    for (int i = 0; i < kVaryingCount; ++i) at[k][kVaryingPlane + i] = Stored(s, *v[k], flat, i);
+    for (int c = 0; c < 4; ++c) at[k][2 + c] = Stored(s, *v[k], flat, kDiffuseR + c);
+    if constexpr (kWithSpecular)
+      for (int c = 0; c < 3; ++c) at[k][kSpecularAt + c] = Stored(s, *v[k], flat, kSpecularR + c);
+    if constexpr (kWithFog) at[k][kFogAt] = Stored(s, *v[k], flat, kFog);
+    if constexpr (kWithTexture)
+      for (int c = 0; c < 2; ++c) at[k][kTextureAt + c] = Stored(s, *v[k], flat, kTexU + c);
   }
-  const int computed = s.planesComputed;
-  double d1[kPlaneCount], d2[kPlaneCount];
-  for (int j = 0; j < computed; ++j) {
-    const int i = s.planeOrder[j];
-    d1[j] = at[1][i] - at[0][i];
-    d2[j] = at[2][i] - at[0][i];
+  double gx[kComputed], gy[kComputed];
+  for (int j = 0; j < kComputed; ++j) {
+    const double d1 = at[1][j] - at[0][j], d2 = at[2][j] - at[0][j];
+    gx[j] = (d1 * y2 - d2 * y1) / area;
+    gy[j] = (d2 * x1 - d1 * x2) / area;
   }
-  double gx[kPlaneCount], gy[kPlaneCount];
-  for (int j = 0; j < computed; ++j) {
-    gx[j] = (d1[j] * y2 - d2[j] * y1) / area;
-    gy[j] = (d2[j] * x1 - d1[j] * x2) / area;
-  }
+  auto plane = [&](int j) {
+    return Plane{static_cast<float>(at[0][j]), static_cast<float>(gx[j]), static_cast<float>(gy[j])};
+  };
   PrimitivePlanes& pl = p.planes;
   pl.ox = static_cast<float>(x0);
   pl.oy = static_cast<float>(y0);
   pl.perspective = s.perspective;
-  for (int j = 0; j < computed; ++j) {
-    const int i = s.planeOrder[j];
-    PlaneOf(pl, i) = Plane{static_cast<float>(at[0][i]), static_cast<float>(gx[j]), static_cast<float>(gy[j])};
+  pl.z = plane(0);
+  pl.rhw = plane(1);
+  // A plane no pixel stage of the draw reads is 0.
+  constexpr Plane kUnread{0, 0, 0};
+  for (int c = 0; c < 4; ++c) pl.v[kDiffuseR + c] = plane(2 + c);
+  for (int c = 0; c < 3; ++c) {
+    if constexpr (kWithSpecular)
+      pl.v[kSpecularR + c] = plane(kSpecularAt + c);
+    else
+      pl.v[kSpecularR + c] = kUnread;
   }
-  for (int j = computed; j < kPlaneCount; ++j) PlaneOf(pl, s.planeOrder[j]) = Plane{0, 0, 0};
+  if constexpr (kWithFog)
+    pl.v[kFog] = plane(kFogAt);
+  else
+    pl.v[kFog] = kUnread;
+  for (int c = 0; c < 2; ++c) {
+    if constexpr (kWithTexture)
+      pl.v[kTexU + c] = plane(kTextureAt + c);
+    else
+      pl.v[kTexU + c] = kUnread;
+  }
 }
+
+using SolidTriangleFunction = void (*)(const SetupState&, const Scissor&, const ScreenVertex* [3], const ScreenVertex&,
+                                       int64_t[3], int64_t[3], int64_t, std::vector<Primitive>&);
+
+// Indexed by specular + 2 * fog + 4 * texture.
+constexpr SolidTriangleFunction kSolidTriangles[] = {
+    &SolidTriangle<false, false, false>, &SolidTriangle<true, false, false>, &SolidTriangle<false, true, false>,
+    &SolidTriangle<true, true, false>,   &SolidTriangle<false, false, true>, &SolidTriangle<true, false, true>,
+    &SolidTriangle<false, true, true>,   &SolidTriangle<true, true, true>,
+};
 
 }  // namespace
 
@@ -169,17 +196,10 @@ void DeriveSetup(const DrawState& state, SetupState& s) {
 }
 
 void SetVaryingsRead(VaryingSet read, SetupState& s) {
-  int computed = 0, skipped = kPlaneCount;
-  s.planeOrder[computed++] = 0;
-  s.planeOrder[computed++] = 1;
-  for (int i = 0; i < kVaryingCount; ++i) {
-    const auto plane = static_cast<uint8_t>(kVaryingPlane + i);
-    if ((read >> i) & 1u)
-      s.planeOrder[computed++] = plane;
-    else
-      s.planeOrder[--skipped] = plane;
-  }
-  s.planesComputed = computed;
+  auto any = [&](int first, int count) { return ((read >> first) & ((1u << count) - 1)) != 0; };
+  s.specularPlanes = any(kSpecularR, 3);
+  s.fogPlane = any(kFog, 1);
+  s.texturePlanes = any(kTexU, 2);
 }
 
 void SetupTriangle(const SetupState& s, const Scissor& scissor, const ScreenVertex& v0, const ScreenVertex& v1,
@@ -215,7 +235,8 @@ void SetupTriangle(const SetupState& s, const Scissor& scissor, const ScreenVert
     std::swap(Y[1], Y[2]);
     area2 = -area2;
   }
-  SolidTriangle(s, scissor, v, flat, X, Y, area2, out);
+  const int planes = (s.specularPlanes ? 1 : 0) + (s.fogPlane ? 2 : 0) + (s.texturePlanes ? 4 : 0);
+  kSolidTriangles[planes](s, scissor, v, flat, X, Y, area2, out);
 }
 
 void SetupLine(const SetupState& s, const Scissor& scissor, const ScreenVertex& a, const ScreenVertex& b,

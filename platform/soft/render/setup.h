@@ -22,10 +22,6 @@ inline constexpr int64_t kSubpixelOne = int64_t{1} << kSubpixelBits;
 // depth buffer.
 inline constexpr float kZBiasStep = 1.0f / 65535.0f;
 
-// The planes of a triangle: depth, 1/w, then each varying.
-inline constexpr int kPlaneCount = 2 + kVaryingCount;
-inline constexpr int kVaryingPlane = 2;  // the plane of varying 0
-
 // Varyings as bits, bit i for varying i.
 using VaryingSet = uint32_t;
 inline constexpr VaryingSet kEveryVarying = (VaryingSet{1} << kVaryingCount) - 1;
@@ -37,18 +33,17 @@ struct SetupState {
   bool perspective = true;
   bool lastPixel = true;
   float zBias = 0;
-  // The planes a triangle computes: the first planesComputed of
-  // planeOrder, depth and 1/w always among them; the rest are set to 0, as
-  // no pixel stage of the draw reads them (SetVaryingsRead).
-  int planesComputed = kPlaneCount;
-  uint8_t planeOrder[kPlaneCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  // Which of the specular colour, the fog factor and the texture
+  // coordinates triangles compute the planes of (SetVaryingsRead).
+  bool specularPlanes = true, fogPlane = true, texturePlanes = true;
 };
-static_assert(kPlaneCount == 12);
 
 void DeriveSetup(const DrawState& state, SetupState& setup);
 
-// Triangles compute the planes of the varyings in `read` (and depth and
-// 1/w); lines and points compute every plane.
+// Triangles compute the planes of depth, 1/w, the diffuse colour and of
+// the varyings in `read`, the specular colour's three and the texture
+// coordinates' two together, and set the others to 0; lines and points
+// compute every plane.
 void SetVaryingsRead(VaryingSet read, SetupState& setup);
 
 // The pixels primitives may touch: [left, right) x [top, bottom).
