@@ -52,11 +52,10 @@ bool Drawable(const ScreenVertex& v) {
   return std::fabs(v.x) <= kFixedPointLimit && std::fabs(v.y) <= kFixedPointLimit;
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
-  const int64_t q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+// The pixel at or left of (FloorPixel) and at or right of (CeilPixel) a
+// 24.8 position: a shift of a signed value rounds toward minus infinity.
+int64_t FloorPixel(int64_t a) { return a >> kSubpixelBits; }
+int64_t CeilPixel(int64_t a) { return -((-a) >> kSubpixelBits); }
 
 int RoundToPixel(float value) { return static_cast<int>(std::floor(value + 0.5f)); }
 
@@ -77,10 +76,10 @@ void SolidTriangle(const SetupState& s, const Scissor& scissor, const ScreenVert
                    int64_t X[3], int64_t Y[3], int64_t area2, std::vector<Primitive>& out) {
   const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
   const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-  const int left = static_cast<int>(std::max<int64_t>(CeilDiv(minX, kSubpixelOne), scissor.left));
-  const int right = static_cast<int>(std::min<int64_t>(FloorDiv(maxX, kSubpixelOne), scissor.right - 1));
-  const int top = static_cast<int>(std::max<int64_t>(CeilDiv(minY, kSubpixelOne), scissor.top));
-  const int bottom = static_cast<int>(std::min<int64_t>(FloorDiv(maxY, kSubpixelOne), scissor.bottom - 1));
+  const int left = static_cast<int>(std::max<int64_t>(CeilPixel(minX), scissor.left));
+  const int right = static_cast<int>(std::min<int64_t>(FloorPixel(maxX), scissor.right - 1));
+  const int top = static_cast<int>(std::max<int64_t>(CeilPixel(minY), scissor.top));
+  const int bottom = static_cast<int>(std::min<int64_t>(FloorPixel(maxY), scissor.bottom - 1));
   if (left > right || top > bottom) return;
 
   // Made in place: no copy of the primitive.
