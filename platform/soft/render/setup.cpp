@@ -126,16 +126,25 @@ void SolidTriangle(const SetupState& s, const Scissor& scissor, const ScreenVert
   constexpr int kFogAt = kSpecularAt + (kWithSpecular ? 3 : 0);
   constexpr int kTextureAt = kFogAt + (kWithFog ? 1 : 0);
   constexpr int kComputed = kTextureAt + (kWithTexture ? 2 : 0);
+  // Stored's choices made once a vertex: the colours from the flat source
+  // or the vertex, times rhw under perspective.
   double at[3][kComputed];
   for (int k = 0; k < 3; ++k) {
-    at[k][0] = v[k]->z - s.zBias;
-    at[k][1] = v[k]->rhw;
-    for (int c = 0; c < 4; ++c) at[k][2 + c] = Stored(s, *v[k], flat, kDiffuseR + c);
-    if constexpr (kWithSpecular)
-      for (int c = 0; c < 3; ++c) at[k][kSpecularAt + c] = Stored(s, *v[k], flat, kSpecularR + c);
-    if constexpr (kWithFog) at[k][kFogAt] = Stored(s, *v[k], flat, kFog);
-    if constexpr (kWithTexture)
-      for (int c = 0; c < 2; ++c) at[k][kTextureAt + c] = Stored(s, *v[k], flat, kTexU + c);
+    const ScreenVertex& vertex = *v[k];
+    const ScreenVertex& colors = s.flat ? flat : vertex;
+    const float rhw = vertex.rhw;
+    auto store = [&](int to, const ScreenVertex& from, int first, int count) {
+      if (s.perspective)
+        for (int c = 0; c < count; ++c) at[k][to + c] = from.v[first + c] * rhw;
+      else
+        for (int c = 0; c < count; ++c) at[k][to + c] = from.v[first + c];
+    };
+    at[k][0] = vertex.z - s.zBias;
+    at[k][1] = rhw;
+    store(2, colors, kDiffuseR, 4);
+    if constexpr (kWithSpecular) store(kSpecularAt, colors, kSpecularR, 3);
+    if constexpr (kWithFog) store(kFogAt, vertex, kFog, 1);
+    if constexpr (kWithTexture) store(kTextureAt, vertex, kTexU, 2);
   }
   double gx[kComputed], gy[kComputed];
   for (int j = 0; j < kComputed; ++j) {
