@@ -37,6 +37,16 @@ uint32_t Narrow(uint32_t channel, uint32_t mask) {
 
 uint32_t MaxOf(uint32_t mask) { return mask == 0 ? 0 : mask >> std::countr_zero(mask); }
 
+// A pixel whose bytes are all the same fills as memset.
+bool AllBytesEqual(uint32_t pixel, DWORD bytesPerPixel) {
+  for (DWORD i = 1; i < bytesPerPixel; ++i)
+    if (static_cast<BYTE>(pixel >> (8 * i)) != static_cast<BYTE>(pixel)) return false;
+  return true;
+}
+
+// The pattern a fill copies on from its first bytes grows to at most this.
+constexpr std::size_t kFillChunkBytes = 4096;
+
 }  // namespace
 
 bool IsPaletteIndexed(const DDPIXELFORMAT& format) { return (format.dwFlags & DDPF_PALETTEINDEXED8) != 0; }
@@ -156,18 +166,50 @@ void WritePixel(BYTE* address, DWORD bytesPerPixel, uint32_t pixel) {
 
 void FillRow(BYTE* address, DWORD bytesPerPixel, std::size_t count, uint32_t pixel) {
   if (count == 0) return;
+  if (bytesPerPixel == 1 || ((bytesPerPixel == 2 || bytesPerPixel == 4) && AllBytesEqual(pixel, bytesPerPixel))) {
+    std::memset(address, static_cast<BYTE>(pixel), count * bytesPerPixel);
+    return;
+  }
   if (bytesPerPixel == 4 || bytesPerPixel == 2) {
     // The first pixel is written byte by byte, then copied on: the row needs
-    // no alignment and the copies vectorise.
+    // no alignment and the copies vectorise. The copies read from the first
+    // kFillChunkBytes only, which stay in the nearest cache.
     WritePixel(address, bytesPerPixel, pixel);
+    const std::size_t chunkLimit = kFillChunkBytes / bytesPerPixel;
     for (std::size_t filled = 1; filled < count;) {
-      const std::size_t chunk = std::min(filled, count - filled);
+      const std::size_t chunk = std::min({filled, count - filled, chunkLimit});
       std::memcpy(address + filled * bytesPerPixel, address, chunk * bytesPerPixel);
       filled += chunk;
     }
     return;
   }
   for (std::size_t i = 0; i < count; ++i, address += bytesPerPixel) WritePixel(address, bytesPerPixel, pixel);
+}
+
+void FillRowMasked(BYTE* address, DWORD bytesPerPixel, std::size_t count, uint32_t pixel, uint32_t mask) {
+  const uint32_t written = pixel & mask;
+  if (bytesPerPixel == 4) {
+    for (std::size_t i = 0; i < count; ++i, address += 4) {
+      uint32_t value;
+      std::memcpy(&value, address, 4);
+      value = (value & ~mask) | written;
+      std::memcpy(address, &value, 4);
+    }
+    return;
+  }
+  if (bytesPerPixel == 2) {
+    const auto kept = static_cast<uint16_t>(~mask);
+    const auto put = static_cast<uint16_t>(written);
+    for (std::size_t i = 0; i < count; ++i, address += 2) {
+      uint16_t value;
+      std::memcpy(&value, address, 2);
+      value = static_cast<uint16_t>((value & kept) | put);
+      std::memcpy(address, &value, 2);
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i, address += bytesPerPixel)
+    WritePixel(address, bytesPerPixel, (ReadPixel(address, bytesPerPixel) & ~mask) | written);
 }
 
 }  // namespace soft

@@ -50,5 +50,8 @@ void WritePixel(BYTE* address, DWORD bytesPerPixel, uint32_t pixel);
 // count pixels of one value from address on: the fills of clears and
 // colour-fill blits, done a row at a time.
 void FillRow(BYTE* address, DWORD bytesPerPixel, std::size_t count, uint32_t pixel);
+// The same keeping each pixel's bits outside mask: a clear of the depth or
+// the stencil alone.
+void FillRowMasked(BYTE* address, DWORD bytesPerPixel, std::size_t count, uint32_t pixel, uint32_t mask);
 
 }  // namespace soft

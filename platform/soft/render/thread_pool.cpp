@@ -1,8 +1,16 @@
 #include "platform/soft/render/thread_pool.h"
 
 #include <algorithm>
+#include <atomic>
+
+#include "platform/soft/control.h"
 
 namespace soft::render {
+namespace {
+
+std::atomic<unsigned> threadCount{0};  // soft::SetRenderThreads; 0 is one per core
+
+}  // namespace
 
 ThreadPool::~ThreadPool() {
   {
@@ -41,7 +49,8 @@ void ThreadPool::Work(unsigned self) {
 void ThreadPool::Run(std::size_t count, unsigned threads, const std::function<void(std::size_t, unsigned)>& job) {
   if (count == 0) return;
   const unsigned workers = threads > 1 ? static_cast<unsigned>(std::min<std::size_t>(threads - 1, count - 1)) : 0;
-  if (workers == 0) {
+  std::unique_lock running(runMutex_, std::try_to_lock);
+  if (workers == 0 || !running.owns_lock()) {
     for (std::size_t i = 0; i < count; ++i) job(i, 0);
     return;
   }
@@ -64,4 +73,43 @@ void ThreadPool::Run(std::size_t count, unsigned threads, const std::function<vo
   job_ = nullptr;
 }
 
+ThreadPool& SharedPool() {
+  static ThreadPool pool;
+  return pool;
+}
+
+unsigned ThreadCount() {
+  const unsigned count = threadCount;
+  if (count != 0) return count;
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void SetThreadCount(unsigned count) { threadCount = count; }
+
+void RunRowBands(std::size_t rows, std::size_t rowBytes, const std::function<void(std::size_t, std::size_t)>& job) {
+  if (rows == 0) return;
+  const std::size_t bytes = rows * rowBytes;
+  const unsigned threads =
+      bytes < kBytesWorthThreads
+          ? 1u
+          : static_cast<unsigned>(std::min<std::size_t>({ThreadCount(), bytes / kBytesPerThread, rows}));
+  if (threads <= 1) {
+    job(0, rows);
+    return;
+  }
+  // A few bands a thread, so that the calling thread, which starts first,
+  // takes more of them than workers still waking up.
+  const std::size_t bands = std::min<std::size_t>(rows, std::size_t{4} * threads);
+  SharedPool().Run(bands, threads, [&](std::size_t band, unsigned) {
+    job(rows * band / bands, rows * (band + 1) / bands);
+  });
+}
+
 }  // namespace soft::render
+
+namespace soft {
+
+void SetRenderThreads(unsigned count) { render::SetThreadCount(count); }
+unsigned RenderThreads() { return render::ThreadCount(); }
+
+}  // namespace soft
