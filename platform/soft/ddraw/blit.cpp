@@ -135,8 +135,8 @@ bool CopyPixels(Surface& destination, const RECT& destRect, const Surface& sourc
     render::RunRowBands(static_cast<std::size_t>(sourceHeight), 2 * sourceRowBytes,
                         [&](std::size_t begin, std::size_t end) {
                           for (std::size_t y = begin; y < end; ++y)
-                            std::copy_n(rows + static_cast<std::ptrdiff_t>(y) * rowPitch, sourceRowBytes,
-                                        copy.get() + y * sourceRowBytes);
+                            CopyRow(copy.get() + y * sourceRowBytes,
+                                    rows + static_cast<std::ptrdiff_t>(y) * rowPitch, sourceRowBytes);
                         });
     rows = copy.get();
     rowPitch = static_cast<std::ptrdiff_t>(sourceRowBytes);
@@ -158,8 +158,7 @@ bool CopyPixels(Surface& destination, const RECT& destRect, const Surface& sourc
       for (LONG y = area.top + static_cast<LONG>(begin); y < area.top + static_cast<LONG>(end); ++y) {
         const BYTE* from = rows + static_cast<std::ptrdiff_t>(y - destRect.top) * rowPitch +
                            static_cast<std::ptrdiff_t>(area.left - destRect.left) * sourceBytes;
-        std::copy_n(from, segment,
-                    destination.PixelAddress(static_cast<DWORD>(area.left), static_cast<DWORD>(y)));
+        CopyRow(destination.PixelAddress(static_cast<DWORD>(area.left), static_cast<DWORD>(y)), from, segment);
       }
     });
     return true;

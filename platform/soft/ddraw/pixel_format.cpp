@@ -44,8 +44,16 @@ bool AllBytesEqual(uint32_t pixel, DWORD bytesPerPixel) {
   return true;
 }
 
-// The pattern a fill copies on from its first bytes grows to at most this.
-constexpr std::size_t kFillChunkBytes = 4096;
+// A fill writes blocks of this many bytes of whole 2- or 4-byte pixels.
+constexpr std::size_t kFillBlockBytes = 64;
+
+// memcpy of a long row (the C library's string-move path) runs several times
+// slower when the destination lies less than kSlowCopyDistance bytes above the
+// source modulo a page; such rows go in blocks of kCopyBlockBytes instead,
+// which the compiler turns into plain vector moves.
+constexpr uintptr_t kPageBytes = 4096;
+constexpr uintptr_t kSlowCopyDistance = 64;
+constexpr std::size_t kCopyBlockBytes = 64;
 
 }  // namespace
 
@@ -171,19 +179,37 @@ void FillRow(BYTE* address, DWORD bytesPerPixel, std::size_t count, uint32_t pix
     return;
   }
   if (bytesPerPixel == 4 || bytesPerPixel == 2) {
-    // The first pixel is written byte by byte, then copied on: the row needs
-    // no alignment and the copies vectorise. The copies read from the first
-    // kFillChunkBytes only, which stay in the nearest cache.
-    WritePixel(address, bytesPerPixel, pixel);
-    const std::size_t chunkLimit = kFillChunkBytes / bytesPerPixel;
-    for (std::size_t filled = 1; filled < count;) {
-      const std::size_t chunk = std::min({filled, count - filled, chunkLimit});
-      std::memcpy(address + filled * bytesPerPixel, address, chunk * bytesPerPixel);
-      filled += chunk;
-    }
+    // Blocks of a pattern of whole pixels: the row needs no alignment and
+    // each block is a few vector stores.
+    BYTE one[4];
+    WritePixel(one, bytesPerPixel, pixel);
+    BYTE pattern[kFillBlockBytes];
+    if (bytesPerPixel == 4)
+      for (std::size_t i = 0; i < kFillBlockBytes; i += 4) std::memcpy(pattern + i, one, 4);
+    else
+      for (std::size_t i = 0; i < kFillBlockBytes; i += 2) std::memcpy(pattern + i, one, 2);
+    const std::size_t bytes = count * bytesPerPixel;
+    std::size_t done = 0;
+    for (; done + kFillBlockBytes <= bytes; done += kFillBlockBytes) std::memcpy(address + done, pattern, kFillBlockBytes);
+    std::memcpy(address + done, pattern, bytes - done);
     return;
   }
   for (std::size_t i = 0; i < count; ++i, address += bytesPerPixel) WritePixel(address, bytesPerPixel, pixel);
+}
+
+void CopyRow(BYTE* to, const BYTE* from, std::size_t bytes) {
+  const auto distance = (reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from)) % kPageBytes;
+  if (distance == 0 || distance >= kSlowCopyDistance) {
+    std::memcpy(to, from, bytes);
+    return;
+  }
+  std::size_t done = 0;
+  for (; done + kCopyBlockBytes <= bytes; done += kCopyBlockBytes) {
+    BYTE block[kCopyBlockBytes];
+    std::memcpy(block, from + done, kCopyBlockBytes);
+    std::memcpy(to + done, block, kCopyBlockBytes);
+  }
+  std::memcpy(to + done, from + done, bytes - done);
 }
 
 void FillRowMasked(BYTE* address, DWORD bytesPerPixel, std::size_t count, uint32_t pixel, uint32_t mask) {

@@ -38,11 +38,13 @@ void ThreadPool::Work(unsigned self) {
     if (self > wanted_) continue;
     while (next_ < count_) {
       const std::size_t index = next_++;
+      const auto* job = job_;
+      ++active_;
       lock.unlock();
-      (*job_)(index, self);
+      (*job)(index, self);
       lock.lock();
+      if (--active_ == 0 && next_ >= count_) done_.notify_one();
     }
-    if (--running_ == 0) done_.notify_one();
   }
 }
 
@@ -60,7 +62,6 @@ void ThreadPool::Run(std::size_t count, unsigned threads, const std::function<vo
   count_ = count;
   next_ = 0;
   wanted_ = workers;
-  running_ = workers;
   ++generation_;
   wake_.notify_all();
   while (next_ < count_) {
@@ -69,8 +70,12 @@ void ThreadPool::Run(std::size_t count, unsigned threads, const std::function<vo
     job(index, 0);
     lock.lock();
   }
-  done_.wait(lock, [&] { return running_ == 0; });
+  // Only workers inside an index are waited for: one still waking up finds
+  // no index left and touches nothing of this job.
+  done_.wait(lock, [&] { return active_ == 0; });
   job_ = nullptr;
+  count_ = 0;
+  next_ = 0;
 }
 
 ThreadPool& SharedPool() {

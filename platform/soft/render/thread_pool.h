@@ -37,8 +37,8 @@ class ThreadPool {
   const std::function<void(std::size_t, unsigned)>* job_ = nullptr;
   std::size_t count_ = 0;
   std::size_t next_ = 0;
-  unsigned wanted_ = 0;   // workers taking part in the current job
-  unsigned running_ = 0;  // workers still inside it
+  unsigned wanted_ = 0;  // workers taking part in the current job
+  unsigned active_ = 0;  // workers inside one of its indices
   unsigned long generation_ = 0;
   bool stopping_ = false;
 };
@@ -56,8 +56,8 @@ void SetThreadCount(unsigned count);
 // the job stays on the calling thread, as one band; above, a thread for each
 // kBytesPerThread up to ThreadCount(). Bands are disjoint, so rows written
 // by one band are the same whichever thread writes them.
-inline constexpr std::size_t kBytesWorthThreads = 256 * 1024;
-inline constexpr std::size_t kBytesPerThread = 128 * 1024;
+inline constexpr std::size_t kBytesWorthThreads = 2 * 1024 * 1024;
+inline constexpr std::size_t kBytesPerThread = 1024 * 1024;
 void RunRowBands(std::size_t rows, std::size_t rowBytes, const std::function<void(std::size_t, std::size_t)>& job);
 
 }  // namespace soft::render
