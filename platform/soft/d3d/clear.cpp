@@ -52,6 +52,12 @@ void FillRows(const SurfaceFill& fill, const Area& area, LONG top, LONG bottom) 
   const uint32_t pixelBits = bytes >= 4 ? 0xFFFFFFFFu : (uint32_t{1} << (8 * bytes)) - 1;
   const bool whole = (fill.mask & pixelBits) == pixelBits;
   const auto width = static_cast<std::size_t>(area.right - area.left);
+  // Whole rows with nothing between them are one run of pixels.
+  if (whole && area.left == 0 && width * bytes == static_cast<std::size_t>(surface.pitch())) {
+    FillRow(surface.PixelAddress(0, static_cast<DWORD>(top)), bytes, width * static_cast<std::size_t>(bottom - top),
+            fill.value);
+    return;
+  }
   for (LONG y = top; y < bottom; ++y) {
     BYTE* row = surface.PixelAddress(static_cast<DWORD>(area.left), static_cast<DWORD>(y));
     if (whole)
