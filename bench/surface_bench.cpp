@@ -1,8 +1,7 @@
-// Colour fills and copies of 32-bit surfaces through Blt, square areas from
-// 64x64 to 1024x1024 and a 1600x1200 frame, on one thread and on the
-// renderer's threads (4, or the second argument): the one-thread run is the
-// reference of each size. It shows the size from which the bands of rows
-// over the threads pay.
+// Colour fills and copies of 32-bit surfaces through Blt, areas from 128x128
+// to a 1600x1200 frame, on one, two and four of the renderer's threads: the
+// one-thread run is the reference of each size. It shows the size from which
+// the bands of rows over the threads pay.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -89,13 +88,14 @@ void BM_Copy(benchmark::State& state) {
   Run(state, [](Surfaces& surfaces) { return surfaces.Copy(); });
 }
 
-// Width, height, threads: each size on one thread (the reference) and on four.
+// Width, height, threads: each size on one thread (the reference) and on two
+// and four; 512x512 stays on the calling thread, 1024x1024 is past the size
+// from which more threads pay.
 void Sizes(benchmark::internal::Benchmark* benchmark) {
-  for (const auto& [width, height] : {std::pair{64, 64}, {128, 128}, {181, 181}, {256, 256}, {362, 362},
-                                     {512, 512}, {1024, 1024}, {1600, 1200}})
+  for (const auto& [width, height] : {std::pair{128, 128}, {512, 512}, {724, 724}, {1024, 1024}, {1600, 1200}})
     for (const int threads : {1, 2, 4}) benchmark->Args({width, height, threads});
 }
-BENCHMARK(BM_ColourFill)->Apply(Sizes)->UseRealTime();
-BENCHMARK(BM_Copy)->Apply(Sizes)->UseRealTime();
+BENCHMARK(BM_ColourFill)->Apply(Sizes)->UseRealTime()->MinTime(0.2);
+BENCHMARK(BM_Copy)->Apply(Sizes)->UseRealTime()->MinTime(0.2);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/soft/render/thread_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 
@@ -9,6 +11,17 @@ namespace soft::render {
 namespace {
 
 std::atomic<unsigned> threadCount{0};  // soft::SetRenderThreads; 0 is one per core
+
+// One per core the process may run on (taskset narrows it), read once.
+unsigned CoresAllowed() {
+  static const unsigned cores = [] {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+      return static_cast<unsigned>(CPU_COUNT(&allowed));
+    return std::max(1u, std::thread::hardware_concurrency());
+  }();
+  return cores;
+}
 
 }  // namespace
 
@@ -85,8 +98,7 @@ ThreadPool& SharedPool() {
 
 unsigned ThreadCount() {
   const unsigned count = threadCount;
-  if (count != 0) return count;
-  return std::max(1u, std::thread::hardware_concurrency());
+  return count != 0 ? count : CoresAllowed();
 }
 
 void SetThreadCount(unsigned count) { threadCount = count; }

@@ -46,8 +46,8 @@ class ThreadPool {
 // The pool every renderer and surface operation of the platform shares.
 ThreadPool& SharedPool();
 
-// The threads a job may use: soft::SetRenderThreads's count, or one per core
-// when it is 0.
+// The threads a job may use: soft::SetRenderThreads's count, or when it is 0
+// one per core the process may run on.
 unsigned ThreadCount();
 void SetThreadCount(unsigned count);
 
