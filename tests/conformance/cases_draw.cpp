@@ -240,6 +240,48 @@ void AmbientAndDirectional(Check& check, HWND window) {
   check.Colour("half red diffuse and quarter green ambient", scene.Pixel(32, 32), 0x804000, 2);
 }
 
+// A 3D device's lights are its own: a device made after others, on the
+// same DirectDraw object and target, starts with none of theirs switched on,
+// so a light of its own lights the quad. The earlier devices fill more than
+// every active-light slot a device has.
+void LightsOfEarlierDevices(Check& check, HWND window) {
+  Scene scene(check, window);
+  if (!scene.OpenDevice()) return;
+  D3DDEVICEDESC7 caps{};
+  scene.device->GetCaps(&caps);
+  const DWORD earlier = caps.dwMaxActiveLights + 2;
+  D3DLIGHT7 light{};
+  light.dltType = D3DLIGHT_DIRECTIONAL;
+  light.dcvDiffuse = ColourValue(0.5f, 0.5f, 0.5f, 1.0f);
+  light.dvDirection.dvZ = 1.0f;
+  for (DWORD i = 0; i < earlier; ++i) {
+    scene.device->SetLight(i, &light);
+    scene.device->LightEnable(i, TRUE);
+    scene.device->Release();
+    scene.device = nullptr;
+    if (!check.Result(Format("CreateDevice, device %lu", static_cast<unsigned long>(i + 2)).c_str(),
+                      scene.direct3D->CreateDevice(IID_IDirect3DTnLHalDevice, scene.target, &scene.device), D3D_OK))
+      return;
+  }
+  D3DVIEWPORT7 viewport{0, 0, kTargetSize, kTargetSize, 0.0f, 1.0f};
+  scene.device->SetViewport(&viewport);
+  scene.device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
+  scene.device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0);
+  scene.device->SetRenderState(D3DRENDERSTATE_COLORVERTEX, FALSE);
+  scene.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+  D3DMATERIAL7 material{};
+  material.dcvDiffuse = ColourValue(1.0f, 0.0f, 0.0f, 1.0f);
+  scene.device->SetMaterial(&material);
+  const DWORD own = earlier + 1;
+  check.Result("SetLight(a new index)", scene.device->SetLight(own, &light), D3D_OK);
+  check.Result("LightEnable(a new index)", scene.device->LightEnable(own, TRUE), D3D_OK);
+  scene.ClearTarget(0xFF000000);
+  scene.device->BeginScene();
+  DrawModelStrip(scene, kNormalFvf, FacingQuad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF));
+  scene.device->EndScene();
+  check.Colour("its own light: half red", scene.Pixel(32, 32), 0x800000, 2);
+}
+
 void VertexBlending(Check& check, HWND window) {
   Scene scene(check, window);
   if (!scene.OpenDevice()) return;
@@ -756,6 +798,7 @@ void AddDrawingCases(std::vector<Case>& cases) {
                                 {"light.world_matrices", LightingWorldMatrices},
                                 {"light.donotlight_ignored", DoNotLightIgnored},
                                 {"light.ambient_and_directional", AmbientAndDirectional},
+                                {"light.lights_of_earlier_devices", LightsOfEarlierDevices},
                                 {"draw.vertex_blending", VertexBlending},
                                 {"fog.model_geometry", FogOfModelGeometry},
                                 {"fog.screen_geometry", FogOfScreenGeometry},
