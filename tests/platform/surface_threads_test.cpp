@@ -44,7 +44,8 @@ class SurfaceThreadsTest : public Device3DFixture {
 
   static std::vector<BYTE> BytesOf(IDirectDrawSurface7* surface) {
     soft::Surface* behind = soft::Surface::From(surface);
-    return std::vector<BYTE>(behind->pixels(), behind->pixels() + static_cast<std::size_t>(behind->pitch()) * behind->height());
+    const std::size_t bytes = static_cast<std::size_t>(behind->pitch()) * behind->height();
+    return std::vector<BYTE>(behind->pixels(), behind->pixels() + bytes);
   }
 
   // The surfaces' bytes after `operation` on scrambled surfaces with one
@@ -187,7 +188,8 @@ TEST_F(SurfaceThreadsTest, LargeBlitsWriteTheSameBytesWithOneThreadAndMany) {
                            ? pixel
                            : soft::PackColor(c.destFormat, soft::UnpackColor(c.sourceFormat, pixel));
         }
-        const std::size_t offset = static_cast<std::size_t>(y) * into->pitch() + static_cast<std::size_t>(x) * destBytes;
+        const std::size_t offset =
+            static_cast<std::size_t>(y) * into->pitch() + static_cast<std::size_t>(x) * destBytes;
         if (soft::ReadPixel(copied[1].data() + offset, destBytes) != expected) ++wrong;
       }
     EXPECT_EQ(wrong, 0u) << "destination pixels that are not the blit's";

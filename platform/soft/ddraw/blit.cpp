@@ -85,6 +85,13 @@ std::optional<RECT> ClipFor(const Surface& destination) {
   return clip;
 }
 
+// Two surfaces whose rows lie in the same memory: a surface and itself.
+bool SharesMemory(const Surface& a, const Surface& b) {
+  const auto begin = [](const Surface& s) { return reinterpret_cast<uintptr_t>(s.pixels()); };
+  const auto end = [&](const Surface& s) { return begin(s) + static_cast<uintptr_t>(s.pitch()) * s.height(); };
+  return begin(a) < end(b) && begin(b) < end(a);
+}
+
 }  // namespace
 
 bool CanConvert(const DDPIXELFORMAT& from, const DDPIXELFORMAT& to) {
@@ -93,19 +100,6 @@ bool CanConvert(const DDPIXELFORMAT& from, const DDPIXELFORMAT& to) {
   // A colour has no index to go back to.
   return !IsPaletteIndexed(to);
 }
-
-namespace {
-
-// The bytes of a surface's rows, for telling whether two surfaces share memory.
-bool SharesMemory(const Surface& a, const Surface& b) {
-  const auto begin = [](const Surface& s) { return reinterpret_cast<uintptr_t>(s.pixels()); };
-  const auto end = [&](const Surface& s) {
-    return begin(s) + static_cast<uintptr_t>(s.pitch()) * s.height();
-  };
-  return begin(a) < end(b) && begin(b) < end(a);
-}
-
-}  // namespace
 
 bool CopyPixels(Surface& destination, const RECT& destRect, const Surface& source, const RECT& sourceRect,
                 const RECT& clip, const DDCOLORKEY* key) {

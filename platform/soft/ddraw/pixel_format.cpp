@@ -190,7 +190,8 @@ void FillRow(BYTE* address, DWORD bytesPerPixel, std::size_t count, uint32_t pix
       for (std::size_t i = 0; i < kFillBlockBytes; i += 2) std::memcpy(pattern + i, one, 2);
     const std::size_t bytes = count * bytesPerPixel;
     std::size_t done = 0;
-    for (; done + kFillBlockBytes <= bytes; done += kFillBlockBytes) std::memcpy(address + done, pattern, kFillBlockBytes);
+    for (; done + kFillBlockBytes <= bytes; done += kFillBlockBytes)
+      std::memcpy(address + done, pattern, kFillBlockBytes);
     std::memcpy(address + done, pattern, bytes - done);
     return;
   }
