@@ -53,11 +53,14 @@ PAIRS = [
     # Bands of rows over the renderer's threads: 1 MB stays on the calling
     # thread, a 1600x1200 frame goes over four.
     ("colour fill of 512x512 (32-bit), 4 threads against 1", "surface_bench",
-     "BM_ColourFill/512/512/4/real_time", "BM_ColourFill/512/512/1/real_time", "time", None, ""),
+     "BM_ColourFill/512/512/4/min_time:0.200/real_time", "BM_ColourFill/512/512/1/min_time:0.200/real_time",
+     "time", None, ""),
     ("colour fill of 1600x1200 (32-bit), 4 threads against 1", "surface_bench",
-     "BM_ColourFill/1600/1200/4/real_time", "BM_ColourFill/1600/1200/1/real_time", "time", None, ""),
+     "BM_ColourFill/1600/1200/4/min_time:0.200/real_time",
+     "BM_ColourFill/1600/1200/1/min_time:0.200/real_time", "time", None, ""),
     ("copy of 1600x1200 (32-bit), 4 threads against 1", "surface_bench",
-     "BM_Copy/1600/1200/4/real_time", "BM_Copy/1600/1200/1/real_time", "time", None, ""),
+     "BM_Copy/1600/1200/4/min_time:0.200/real_time", "BM_Copy/1600/1200/1/min_time:0.200/real_time",
+     "time", None, ""),
     # A frame of streamed geometry: write-only lock, the whole buffer written,
     # unlock, against the same platform calls that leave the copy alone.
     ("write-only lock frame, 64 KiB, discard (streaming)", "pipeline_bench",
