@@ -2,6 +2,7 @@
 // operations with the specular add, and the writes to 16- and 32-bit
 // targets, with dithering.
 #include <set>
+#include <string>
 
 #include "tests/platform/render_scene.h"
 
@@ -142,6 +143,59 @@ TEST_F(RenderBlendTest, StageZeroOperationsCombineTextureDiffuseFactorAndSpecula
     DrawTl(state, canvas, D3DPT_TRIANGLELIST, Rectangle(0, 0, 4, 4, diffuse), &texture);
     EXPECT_NEAR(ChannelOf(canvas.Argb(1, 1), 2), std::clamp(c.red, 0.0, 1.0) * 255, 1.5);
     EXPECT_NEAR(ChannelOf(canvas.Argb(1, 1), 3), std::clamp(c.alpha, 0.0, 1.0) * 255, 1.5);
+  }
+}
+
+// MODULATE of the texture by the diffuse colour on colour and alpha, the
+// stage's default, runs as one pass; the same product with the arguments
+// swapped, or the alpha taken apart, runs the general operations. The
+// pixels are the same, exactly, on a textured quad with a colour in each
+// corner.
+TEST_F(RenderBlendTest, ModulatingTheTextureByTheDiffuseColourInOnePassGivesTheGeneralPixels) {
+  std::vector<uint32_t> texels(16 * 16);
+  uint32_t seed = 3;
+  for (uint32_t& texel : texels) texel = seed = seed * 1664525u + 1013904223u;
+  soft::render::TextureView texture;
+  texture.format = Argb8888();
+  texture.levels[0] = {reinterpret_cast<const BYTE*>(texels.data()), 16 * 4, 16, 16};
+  texture.levelCount = 1;
+  struct Arguments {
+    const char* name;
+    DWORD colorArg1, colorArg2, alphaArg1, alphaArg2;
+  };
+  const Arguments fused = {"texture by diffuse", D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_DIFFUSE};
+  const Arguments general[] = {
+      {"diffuse by texture", D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE},
+      {"alpha swapped", D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_DIFFUSE, D3DTA_TEXTURE},
+  };
+  auto draw = [&](const Arguments& a, bool specular) {
+    Canvas canvas(32, 32, Argb8888());
+    soft::DeviceState state = StateFor(canvas);
+    state.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    state.SetTextureStageState(0, D3DTSS_COLORARG1, a.colorArg1);
+    state.SetTextureStageState(0, D3DTSS_COLORARG2, a.colorArg2);
+    state.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    state.SetTextureStageState(0, D3DTSS_ALPHAARG1, a.alphaArg1);
+    state.SetTextureStageState(0, D3DTSS_ALPHAARG2, a.alphaArg2);
+    state.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    state.SetRenderState(D3DRENDERSTATE_SPECULARENABLE, specular);
+    std::vector<TlVertex> quad = {Tl(0, 0, 0xFFFF8040, 0.5f, 0, 0),    Tl(32, 0, 0x80FFFFFF, 0.5f, 1, 0),
+                                  Tl(0, 32, 0x4020C0FF, 0.5f, 0, 1),   Tl(32, 0, 0x80FFFFFF, 0.5f, 1, 0),
+                                  Tl(32, 32, 0xC0808080, 0.5f, 1, 1), Tl(0, 32, 0x4020C0FF, 0.5f, 0, 1)};
+    for (TlVertex& v : quad) v.specular = 0x00302010;
+    DrawTl(state, canvas, D3DPT_TRIANGLELIST, quad, &texture);
+    return canvas;
+  };
+  for (const bool specular : {false, true}) {
+    const Canvas one = draw(fused, specular);
+    std::set<uint32_t> colors;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) colors.insert(one.Argb(x, y));
+    EXPECT_GT(colors.size(), 200u) << "the texture and the colours show";
+    for (const Arguments& a : general) {
+      SCOPED_TRACE(std::string(a.name) + (specular ? " with specular" : ""));
+      EXPECT_EQ(draw(a, specular).color.memory, one.color.memory);
+    }
   }
 }
 

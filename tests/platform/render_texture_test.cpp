@@ -202,6 +202,62 @@ TEST_F(RenderMipTest, APerspectivePlaneChoosesLevelsByItsDepth) {
   EXPECT_GE(levelsSeen.size(), 3u);
 }
 
+// A span takes one level for all its pixels when the bounds of its texels
+// per pixel prove they all choose it, and each pixel's own level near a
+// change of level. On quads whose texels per pixel lie a hair either side
+// of a change (of level with D3DTFP_POINT, of filter with D3DTFP_NONE and
+// POINT magnification, LINEAR minification), the lane-by-lane sampler
+// gives the pixels of the pixel-by-pixel one (forced by a colour key that
+// blends and matches no texel), exactly.
+TEST_F(RenderMipTest, AChangeOfLevelFallsWhereThePixelByPixelPathPutsIt) {
+  std::vector<std::pair<int, int>> sizes;
+  for (int size = 64; size >= 1; size /= 2) sizes.emplace_back(size, size);
+  Texture noise(Xrgb8888(), sizes);
+  uint32_t seed = 5;
+  for (auto& level : noise.levels)
+    for (int y = 0; y < level.height; ++y)
+      for (int x = 0; x < level.width; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        level.SetRaw(x, y, (seed >> 8) & 0xFEFEFE);  // never the key below
+      }
+  struct Change {
+    const char* name;
+    DWORD mip, magnify;
+    double log2Rho;  // where lambda + bias crosses the change
+  };
+  const Change changes[] = {{"level 0 to 1", D3DTFP_POINT, D3DTFG_LINEAR, 0.5},
+                            {"level 2 to 3", D3DTFP_POINT, D3DTFG_LINEAR, 2.5},
+                            {"magnified to minified", D3DTFP_NONE, D3DTFG_POINT, 0.0}};
+  constexpr float kQuad = 48;
+  for (const Change& change : changes)
+    for (const float bias : {0.0f, 0.25f}) {
+      auto draw = [&](double factor, bool perPixel) {
+        Canvas canvas(64, 64);
+        soft::DeviceState state = StateFor(canvas);
+        state.SetTextureStageState(0, D3DTSS_MAGFILTER, change.magnify);
+        state.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+        state.SetTextureStageState(0, D3DTSS_MIPFILTER, change.mip);
+        state.SetTextureStageState(0, D3DTSS_MIPMAPLODBIAS, Bits(bias));
+        state.SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, perPixel);
+        state.SetRenderState(D3DRENDERSTATE_COLORKEYBLENDENABLE, perPixel);
+        noise.view.hasColorKey = perPixel;
+        noise.view.colorKeyLow = noise.view.colorKeyHigh = 0xFFFFFFFF;
+        // rho = 64 * uvMax / kQuad texels a pixel along both axes.
+        const float uvMax = static_cast<float>(kQuad / 64 * std::exp2(change.log2Rho - bias) * factor);
+        DrawTl(state, canvas, D3DPT_TRIANGLELIST, Mapped(kQuad, kQuad, uvMax, uvMax), &noise.view);
+        return canvas.color.memory;
+      };
+      for (const double step : {1e-3, 1e-4, 3e-5, 1e-5, 1e-6, 2e-7, 0.0, -2e-7, -1e-6, -1e-5, -3e-5, -1e-4, -1e-3}) {
+        const double factor = 1 + step;
+        SCOPED_TRACE(std::string(change.name) + " bias " + std::to_string(bias) + " step " +
+                     std::to_string(step));
+        EXPECT_EQ(draw(factor, false), draw(factor, true));
+      }
+      SCOPED_TRACE(change.name);
+      EXPECT_NE(draw(1 - 1e-3, false), draw(1 + 1e-3, false)) << "the two sides differ";
+    }
+}
+
 TEST_F(RenderTextureTest, TheColourKeyDiscardsMatchingTexelsInEveryFormat) {
   // A 2x1 texture: texel 0 is the key, texel 1 a colour. Drawn over blue:
   // keying off shows both, keying on leaves blue where the key was, and

@@ -156,6 +156,30 @@ void Operate(DWORD op, const Argument& a, const Argument& b, const Span& span, c
   }
 }
 
+// The stage's default, MODULATE of the texture by the diffuse colour for
+// colour and alpha, as one pass over the lanes: the products and clamps of
+// Operate, without its arguments and a loop a channel.
+bool ModulatesTextureByDiffuse(const CombineState& s) {
+  auto diffuse = [](DWORD arg) { return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT; };
+  return s.colorOp == D3DTOP_MODULATE && s.alphaOp == D3DTOP_MODULATE && s.colorArg1 == D3DTA_TEXTURE &&
+         s.alphaArg1 == D3DTA_TEXTURE && diffuse(s.colorArg2) && diffuse(s.alphaArg2);
+}
+
+inline float Clamped(float v) { return v < 0 ? 0.0f : (v > 1 ? 1.0f : v); }
+
+inline void ModulateLanes(const float* SOFT_RESTRICT t0, const float* SOFT_RESTRICT t1,
+                          const float* SOFT_RESTRICT t2, const float* SOFT_RESTRICT t3,
+                          const float* SOFT_RESTRICT d0, const float* SOFT_RESTRICT d1,
+                          const float* SOFT_RESTRICT d2, const float* SOFT_RESTRICT d3, float* SOFT_RESTRICT r0,
+                          float* SOFT_RESTRICT r1, float* SOFT_RESTRICT r2, float* SOFT_RESTRICT r3, int n) {
+  SOFT_FOR_LANES(i, n) {
+    r0[i] = Clamped(t0[i] * d0[i]);
+    r1[i] = Clamped(t1[i] * d1[i]);
+    r2[i] = Clamped(t2[i] * d2[i]);
+    r3[i] = Clamped(t3[i] * d3[i]);
+  }
+}
+
 // color = min(color + specular, 1), lane by lane.
 inline void AddSpecular(const float* SOFT_RESTRICT specular, float* SOFT_RESTRICT color, int n) {
   SOFT_FOR_LANES(i, n) {
@@ -203,6 +227,9 @@ void CombineSpan(const CombineState& s, Span& span) {
   const int n = Lanes(span.count);
   if (s.colorOp == D3DTOP_DISABLE) {
     for (int c = 0; c < 4; ++c) CopyLanes(span.diffuse[c], span.color[c], n);
+  } else if (ModulatesTextureByDiffuse(s)) {
+    ModulateLanes(span.texel[0], span.texel[1], span.texel[2], span.texel[3], span.diffuse[0], span.diffuse[1],
+                  span.diffuse[2], span.diffuse[3], span.color[0], span.color[1], span.color[2], span.color[3], n);
   } else {
     float scratch1[4][kSpanMax], scratch2[4][kSpanMax];
     Argument arg1, arg2;

@@ -64,9 +64,17 @@ inline void LinearFog(const float* SOFT_RESTRICT distance, float end, float scal
   }
 }
 
-// color = f * color + (1 - f) * fog colour.
-inline void Mix(const float* SOFT_RESTRICT factor, float fogColor, float* SOFT_RESTRICT color, int lanes) {
-  SOFT_FOR_LANES(i, lanes) color[i] = factor[i] * color[i] + (1 - factor[i]) * fogColor;
+// color = f * color + (1 - f) * fog colour, red, green and blue in one
+// pass over the lanes.
+inline void Mix(const float* SOFT_RESTRICT factor, const float fogColor[3], float* SOFT_RESTRICT red,
+                float* SOFT_RESTRICT green, float* SOFT_RESTRICT blue, int lanes) {
+  const float fogRed = fogColor[0], fogGreen = fogColor[1], fogBlue = fogColor[2];
+  SOFT_FOR_LANES(i, lanes) {
+    const float f = factor[i];
+    red[i] = f * red[i] + (1 - f) * fogRed;
+    green[i] = f * green[i] + (1 - f) * fogGreen;
+    blue[i] = f * blue[i] + (1 - f) * fogBlue;
+  }
 }
 
 }  // namespace
@@ -91,7 +99,7 @@ void FogSpan(const PixelFogState& state, Span& span) {
   } else {
     ClampLanes(span.fog, factor, lanes);
   }
-  for (int c = 0; c < 3; ++c) Mix(factor, state.color[c], span.color[c], lanes);
+  Mix(factor, state.color, span.color[0], span.color[1], span.color[2], lanes);
 }
 
 }  // namespace soft::render

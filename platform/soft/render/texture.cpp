@@ -20,14 +20,17 @@
 //
 // How it is computed: each draw chooses, in BindTexture, the sampler
 // compiled for its texture's texel layout and addressing. 5-6-5, X8R8G8B8,
-// A8R8G8B8 and 4-4-4-4 textures without a colour key or a border sample
-// the span lane by lane: the level and filter of every pixel, the raw
-// texels of each gathered (with the coordinates of all lanes at once when
-// one level and one filter serve the whole span), then decoded and
-// filtered as vector code; WRAP on sides that are powers of two addresses
-// by a mask. Every other texture goes pixel by pixel, decoded by its masks
-// or its palette. Both make the same floats in the same order, so which
-// one runs never shows in the pixels.
+// A8R8G8B8 and 4-4-4-4 textures without a colour key that blends or a
+// border sample the span lane by lane: the level and filter of every
+// pixel, the raw texels of each gathered (with the coordinates of all
+// lanes at once when one level and one filter serve the whole span), then
+// decoded and filtered as vector code; WRAP and MIRROR on sides that are
+// powers of two address by a mask. The level of detail of a span that only
+// chooses a level and a filter is proved from the bounds of its rho^2
+// (ShareChoice), so that most spans need no log2 a pixel. Every other
+// texture goes pixel by pixel, decoded by its masks or its palette. Both
+// make the same floats in the same order, so which one runs never shows in
+// the pixels.
 #include "platform/soft/render/texture.h"
 
 #include <algorithm>
@@ -91,10 +94,15 @@ inline int TexelIndex(float value) {
 
 // How texel indices are addressed, decided once per draw: by the address
 // modes read at each texel, or, the common cases compiled in, both CLAMP,
-// or both WRAP with every level's sides powers of two (a mask alone).
-enum class Addressing { kByModes, kClamp, kWrapByMask };
+// or both WRAP or both MIRROR with every level's sides powers of two (by a
+// mask, as Address does for such sides).
+enum class Addressing { kByModes, kClamp, kWrapByMask, kMirrorByMask };
 
 inline int ClampIndex(int i, int size) { return i < 0 ? 0 : (i >= size ? size - 1 : i); }
+inline int MirrorIndexByMask(int i, int size) {
+  const int m = i & (2 * size - 1);
+  return m < size ? m : 2 * size - 1 - m;
+}
 
 // Texel decoders: the raw bits of a texel and the colour they hold, in
 // [0, 1], alpha 1 where the format has none. Each channel is its bits times
@@ -163,12 +171,6 @@ struct ByMasks {
 };
 
 // Lane by lane, the pieces of TexelIndex and of the filters' coordinates.
-inline void ScaleLanes(const float* SOFT_RESTRICT from, float by, float* SOFT_RESTRICT out, int lanes) {
-  SOFT_FOR_LANES(i, lanes) out[i] = from[i] * by;
-}
-inline void ScaleLanesToCentres(const float* SOFT_RESTRICT from, float by, float* SOFT_RESTRICT out, int lanes) {
-  SOFT_FOR_LANES(i, lanes) out[i] = from[i] * by - 0.5f;
-}
 inline void TexelIndexLanes(const float* SOFT_RESTRICT from, int* SOFT_RESTRICT out, int lanes) {
   constexpr float kLimit = 16777216.0f;
   float kept[kSpanMax];
@@ -182,21 +184,64 @@ inline void TexelIndexLanes(const float* SOFT_RESTRICT from, int* SOFT_RESTRICT 
     out[i] = static_cast<float>(truncated) > kept[i] ? truncated - 1 : truncated;
   }
 }
-inline void WeightLanes(const float* SOFT_RESTRICT at, const int* SOFT_RESTRICT index, float* SOFT_RESTRICT out,
+
+// One axis of a footprint in two passes over the lanes (the clamp apart from
+// the conversion, which GCC vectorises only so). First the coordinate in
+// texels, to the texel centres for a linear filter, and that kept inside
+// +-2^24 as TexelIndex keeps it.
+template <bool kLinear>
+inline void AxisCoordinates(const float* SOFT_RESTRICT from, float size, float* SOFT_RESTRICT at,
+                            float* SOFT_RESTRICT kept, int lanes) {
+  constexpr float kLimit = 16777216.0f;
+  SOFT_FOR_LANES(i, lanes) {
+    const float value = kLinear ? from[i] * size - 0.5f : from[i] * size;
+    at[i] = value;
+    const float above = !(value > -kLimit) ? -kLimit : value;
+    kept[i] = !(above < kLimit) ? kLimit : above;
+  }
+}
+
+// Then the first texel index (TexelIndex of the coordinate), the weight
+// toward the next one (WeightLanes') for a linear filter, and both indices
+// addressed by a mask or a clamp; by the modes, index0 is left unaddressed
+// for the caller.
+template <bool kLinear, Addressing kAddressing>
+inline void AxisIndices(const float* SOFT_RESTRICT at, const float* SOFT_RESTRICT kept, int size,
+                        float* SOFT_RESTRICT weight, int* SOFT_RESTRICT index0, int* SOFT_RESTRICT index1,
                         int lanes) {
+  const int next = kLinear ? 1 : 0;
   SOFT_FOR_LANES(i, lanes) {
-    const float f = at[i] - static_cast<float>(index[i]);
-    out[i] = f < 0.0f ? 0.0f : (1.0f < f ? 1.0f : f);
+    const int truncated = static_cast<int>(kept[i]);
+    const int first = truncated - static_cast<int>(static_cast<float>(truncated) > kept[i]);
+    if constexpr (kLinear) {
+      const float f = at[i] - static_cast<float>(first);
+      const float above = f < 0.0f ? 0.0f : f;
+      weight[i] = 1.0f < above ? 1.0f : above;
+    } else {
+      weight[i] = 0.0f;
+    }
+    if constexpr (kAddressing == Addressing::kWrapByMask) {
+      index0[i] = first & (size - 1);
+      index1[i] = (first + next) & (size - 1);
+    } else {
+      index0[i] = first;
+    }
   }
-}
-inline void ClampIndexLanes(const int* SOFT_RESTRICT index, int add, int size, int* SOFT_RESTRICT out, int lanes) {
-  SOFT_FOR_LANES(i, lanes) {
-    const int at = index[i] + add;
-    out[i] = at < 0 ? 0 : (at >= size ? size - 1 : at);
+  if constexpr (kAddressing == Addressing::kClamp) {
+    // Apart again: GCC vectorises the clamp of an index only in a loop of its own.
+    SOFT_FOR_LANES(i, lanes) {
+      const int first = index0[i], second = first + next;
+      index0[i] = first < 0 ? 0 : (first >= size ? size - 1 : first);
+      index1[i] = second < 0 ? 0 : (second >= size ? size - 1 : second);
+    }
+  } else if constexpr (kAddressing == Addressing::kMirrorByMask) {
+    const int period = 2 * size;
+    SOFT_FOR_LANES(i, lanes) {
+      const int first = index0[i] & (period - 1), second = (index0[i] + next) & (period - 1);
+      index0[i] = first < size ? first : period - 1 - first;
+      index1[i] = second < size ? second : period - 1 - second;
+    }
   }
-}
-inline void MaskLanes(const int* SOFT_RESTRICT index, int add, int mask, int* SOFT_RESTRICT out, int lanes) {
-  SOFT_FOR_LANES(i, lanes) out[i] = (index[i] + add) & mask;
 }
 
 // The raw texels each lane of a span filters, t00, t10, t01 and t11, and
@@ -214,11 +259,13 @@ class Sampler {
 
   int AddressU(int i, int size) const {
     if constexpr (kAddressing == Addressing::kWrapByMask) return i & (size - 1);
+    if constexpr (kAddressing == Addressing::kMirrorByMask) return MirrorIndexByMask(i, size);
     if constexpr (kAddressing == Addressing::kClamp) return ClampIndex(i, size);
     return Address(s_.addressU, i, size);
   }
   int AddressV(int i, int size) const {
     if constexpr (kAddressing == Addressing::kWrapByMask) return i & (size - 1);
+    if constexpr (kAddressing == Addressing::kMirrorByMask) return MirrorIndexByMask(i, size);
     if constexpr (kAddressing == Addressing::kClamp) return ClampIndex(i, size);
     return Address(s_.addressV, i, size);
   }
@@ -285,53 +332,43 @@ class Sampler {
   // filter: the coordinates lane by lane, then the loads. Lanes that are
   // not live read texels too, at addresses inside the level.
   void GatherLanes(bool linear, int level, const float* us, const float* vs, Footprint& f, int lanes) const {
+    if (linear)
+      GatherLanesWith<true>(level, us, vs, f, lanes);
+    else
+      GatherLanesWith<false>(level, us, vs, f, lanes);
+  }
+
+  template <bool kLinear>
+  void GatherLanesWith(int level, const float* us, const float* vs, Footprint& f, int lanes) const {
     const TextureLevelView& l = t_.view->levels[level];
     const int w = static_cast<int>(l.width), h = static_cast<int>(l.height);
-    float sx[kSpanMax], sy[kSpanMax];
-    int x0[kSpanMax], y0[kSpanMax], ax0[kSpanMax], ax1[kSpanMax], ay0[kSpanMax], ay1[kSpanMax];
-    if (linear) {
-      ScaleLanesToCentres(us, static_cast<float>(l.width), sx, lanes);
-      ScaleLanesToCentres(vs, static_cast<float>(l.height), sy, lanes);
-    } else {
-      ScaleLanes(us, static_cast<float>(l.width), sx, lanes);
-      ScaleLanes(vs, static_cast<float>(l.height), sy, lanes);
-    }
-    TexelIndexLanes(sx, x0, lanes);
-    TexelIndexLanes(sy, y0, lanes);
-    const int one = linear ? 1 : 0;
-    if constexpr (kAddressing == Addressing::kWrapByMask) {
-      MaskLanes(x0, 0, w - 1, ax0, lanes);
-      MaskLanes(x0, one, w - 1, ax1, lanes);
-      MaskLanes(y0, 0, h - 1, ay0, lanes);
-      MaskLanes(y0, one, h - 1, ay1, lanes);
-    } else if constexpr (kAddressing == Addressing::kClamp) {
-      ClampIndexLanes(x0, 0, w, ax0, lanes);
-      ClampIndexLanes(x0, one, w, ax1, lanes);
-      ClampIndexLanes(y0, 0, h, ay0, lanes);
-      ClampIndexLanes(y0, one, h, ay1, lanes);
-    } else {
+    float sx[kSpanMax], sy[kSpanMax], keptX[kSpanMax], keptY[kSpanMax];
+    int ax0[kSpanMax], ax1[kSpanMax], ay0[kSpanMax], ay1[kSpanMax];
+    AxisCoordinates<kLinear>(us, static_cast<float>(l.width), sx, keptX, lanes);
+    AxisCoordinates<kLinear>(vs, static_cast<float>(l.height), sy, keptY, lanes);
+    AxisIndices<kLinear, kAddressing>(sx, keptX, w, f.fx, ax0, ax1, lanes);
+    AxisIndices<kLinear, kAddressing>(sy, keptY, h, f.fy, ay0, ay1, lanes);
+    if constexpr (kAddressing == Addressing::kByModes) {
+      const int next = kLinear ? 1 : 0;
       for (int i = 0; i < lanes; ++i) {
-        ax0[i] = AddressU(x0[i], w);
-        ax1[i] = AddressU(x0[i] + one, w);
-        ay0[i] = AddressV(y0[i], h);
-        ay1[i] = AddressV(y0[i] + one, h);
+        ax1[i] = AddressU(ax0[i] + next, w);
+        ax0[i] = AddressU(ax0[i], w);
+        ay1[i] = AddressV(ay0[i] + next, h);
+        ay0[i] = AddressV(ay0[i], h);
       }
-    }
-    if (linear) {
-      WeightLanes(sx, x0, f.fx, lanes);
-      WeightLanes(sy, y0, f.fy, lanes);
-    } else {
-      FillLanes(0.0f, f.fx, lanes);
-      FillLanes(0.0f, f.fy, lanes);
     }
     constexpr int kBytes = Decoder::kBytes;
     for (int i = 0; i < lanes; ++i) {
       const BYTE* row0 = l.memory + static_cast<std::ptrdiff_t>(ay0[i]) * l.pitch;
-      const BYTE* row1 = l.memory + static_cast<std::ptrdiff_t>(ay1[i]) * l.pitch;
-      f.raw[0][i] = d_.Load(row0 + ax0[i] * kBytes);
-      f.raw[1][i] = d_.Load(row0 + ax1[i] * kBytes);
-      f.raw[2][i] = d_.Load(row1 + ax0[i] * kBytes);
-      f.raw[3][i] = d_.Load(row1 + ax1[i] * kBytes);
+      if constexpr (kLinear) {
+        const BYTE* row1 = l.memory + static_cast<std::ptrdiff_t>(ay1[i]) * l.pitch;
+        f.raw[0][i] = d_.Load(row0 + ax0[i] * kBytes);
+        f.raw[1][i] = d_.Load(row0 + ax1[i] * kBytes);
+        f.raw[2][i] = d_.Load(row1 + ax0[i] * kBytes);
+        f.raw[3][i] = d_.Load(row1 + ax1[i] * kBytes);
+      } else {
+        f.raw[0][i] = f.raw[1][i] = f.raw[2][i] = f.raw[3][i] = d_.Load(row0 + ax0[i] * kBytes);
+      }
     }
   }
 
@@ -400,18 +437,50 @@ void Rho2(const PrimitivePlanes& p, const float* SOFT_RESTRICT us, const float* 
   }
 }
 
-// lambda of each pixel from the texture-coordinate planes.
-void LevelOfDetail(const Span& span, float width, float height, float bias, float out[kSpanMax]) {
+// rho^2 of each lane from the texture-coordinate planes.
+void Rho2Lanes(const Span& span, float width, float height, float out[kSpanMax]) {
   const PrimitivePlanes& p = *span.planes;
-  float rho2[kSpanMax];
   const int lanes = Lanes(span.count);
   if (p.perspective)
-    Rho2<true>(p, span.u, span.v, span.w, width, height, rho2, lanes);
+    Rho2<true>(p, span.u, span.v, span.w, width, height, out, lanes);
   else
-    Rho2<false>(p, span.u, span.v, span.w, width, height, rho2, lanes);
-  for (int i = 0; i < span.count; ++i) out[i] = rho2[i] > 0 ? 0.5f * std::log2(rho2[i]) + bias : -1000.0f;
-  for (int i = span.count; i < lanes; ++i) out[i] = 0.0f;  // lanes past the count: a plain number
+    Rho2<false>(p, span.u, span.v, span.w, width, height, out, lanes);
 }
+
+// lambda from log2 of rho^2: what every choice of level reads.
+inline float LambdaOfLog2(float log2Rho2, float bias) { return 0.5f * log2Rho2 + bias; }
+
+// The level of detail of a span: rho^2 of every lane, and lambda, with its
+// log2 per pixel, only when asked for.
+class SpanDetail {
+ public:
+  SpanDetail(const SamplerState& s, const BoundTexture& t, const Span& span, bool needed)
+      : span_(span), bias_(s.lodBias) {
+    if (needed)
+      Rho2Lanes(span, static_cast<float>(t.view->levels[0].width), static_cast<float>(t.view->levels[0].height),
+                rho2_);
+  }
+
+  float bias() const { return bias_; }
+  const float* rho2() const { return rho2_; }
+
+  const float* Lambda() {
+    if (!haveLambda_) {
+      const int lanes = Lanes(span_.count);
+      for (int i = 0; i < span_.count; ++i) lambda_[i] = rho2_[i] > 0 ? LambdaOfLog2(std::log2(rho2_[i]), bias_) : -1000.0f;
+      for (int i = span_.count; i < lanes; ++i) lambda_[i] = 0.0f;  // lanes past the count: a plain number
+      haveLambda_ = true;
+    }
+    return lambda_;
+  }
+
+ private:
+  const Span& span_;
+  const float bias_;
+  bool haveLambda_ = false;
+  float rho2_[kSpanMax];
+  float lambda_[kSpanMax];
+};
 
 template <class Decoder>
 Decoder DecoderFor(const BoundTexture&) {
@@ -439,6 +508,38 @@ inline void ClampLevel(const int* SOFT_RESTRICT index, const int* SOFT_RESTRICT 
     const int level = index[i] < largest ? largest : (smallest < index[i] ? smallest : index[i]);
     out[i] = magnified[i] != 0 ? largest : level;
   }
+}
+
+// The smallest and the largest rho^2 of the live lanes, kept a group of
+// lanes wide so that the loop vectorises; false when a live lane's rho^2 is
+// not above 0 (or not a number), or no lane is live.
+inline bool LiveRho2Bounds(const float* SOFT_RESTRICT rho2, const uint32_t* SOFT_RESTRICT live, int lanes, float& lo,
+                           float& hi) {
+  float low[kLanes], high[kLanes];
+  uint32_t notAbove[kLanes];
+  for (int k = 0; k < kLanes; ++k) {
+    low[k] = INFINITY;
+    high[k] = 0.0f;
+    notAbove[k] = 0;
+  }
+  for (int group = 0; group < lanes; group += kLanes)
+    for (int k = 0; k < kLanes; ++k) {
+      const float r = rho2[group + k];
+      const uint32_t in = live[group + k];
+      notAbove[k] |= in & (r > 0 ? 0u : 1u);
+      const float forLow = in ? r : INFINITY, forHigh = in ? r : 0.0f;
+      low[k] = forLow < low[k] ? forLow : low[k];
+      high[k] = forHigh > high[k] ? forHigh : high[k];
+    }
+  lo = low[0];
+  hi = high[0];
+  uint32_t any = notAbove[0];
+  for (int k = 1; k < kLanes; ++k) {
+    lo = low[k] < lo ? low[k] : lo;
+    hi = high[k] > hi ? high[k] : hi;
+    any |= notAbove[k];
+  }
+  return any == 0 && hi > 0.0f;
 }
 
 // How a pixel samples: its filter and level, and when blend > 0 the next
@@ -489,6 +590,43 @@ class Chooser {
     ClampLevel(index, magnified, largest_, levels_ - 1, level, lanes);
   }
 
+  // What ChooseLanes answers for one lambda.
+  void ChooseOne(float lambda, int& level, int& linear) const {
+    if (!needLod_) {
+      level = largest_;
+      linear = magLinear_;
+      return;
+    }
+    const bool magnified = lambda <= 0;
+    linear = magnified ? magLinear_ : minLinear_;
+    if (s_.mipFilter == D3DTFP_NONE || levels_ == 1 || magnified)
+      level = largest_;
+    else
+      level = std::clamp(TexelIndex(lambda + 0.5f), largest_, levels_ - 1);
+  }
+
+  // Whether every live lane of a span makes one choice, as ChooseLanes
+  // would answer it, and which; proved from the bounds of rho^2 over those
+  // lanes, with two log2 a span instead of one a pixel. log2f is within a
+  // unit or so in the last place of log2, and a log2 of a float is below
+  // 150 in size, so over [lo, hi] it stays inside [log2f(lo) - margin,
+  // log2f(hi) + margin]; the choice only grows with log2 rho^2, so when
+  // both ends of that range make one choice, every lane makes it. False
+  // when the ends differ, or a live lane's rho^2 is not above 0.
+  bool ShareChoice(const float* rho2, float bias, const uint32_t* live, int count, int& level, int& linear) const {
+    if (!needLod_) {
+      ChooseOne(0.0f, level, linear);
+      return true;
+    }
+    constexpr float kLog2Margin = 1.0f / 4096;  // 16 units in the last place of a log2 below 256
+    float lo, hi;
+    if (!LiveRho2Bounds(rho2, live, Lanes(count), lo, hi)) return false;
+    int highLevel, highLinear;
+    ChooseOne(LambdaOfLog2(std::log2(lo) - kLog2Margin, bias), level, linear);
+    ChooseOne(LambdaOfLog2(std::log2(hi) + kLog2Margin, bias), highLevel, highLinear);
+    return level == highLevel && linear == highLinear;
+  }
+
   Choice operator()(float lambda) const {
     if (!needLod_ || lambda <= 0) return Choice{magLinear_, largest_, largest_, 0.0f};
     if (s_.mipFilter == D3DTFP_NONE || levels_ == 1) return Choice{minLinear_, largest_, largest_, 0.0f};
@@ -510,31 +648,45 @@ class Chooser {
   const bool magLinear_, minLinear_, needLod_;
 };
 
-// out = the bilinear filter of one channel over a footprint, lane by lane.
-inline void Bilinear(const uint32_t* SOFT_RESTRICT r00, const uint32_t* SOFT_RESTRICT r10,
-                     const uint32_t* SOFT_RESTRICT r01, const uint32_t* SOFT_RESTRICT r11,
-                     const float* SOFT_RESTRICT fx, const float* SOFT_RESTRICT fy, uint32_t mask, int shift,
-                     float scale, float* SOFT_RESTRICT out, int lanes) {
+// The bilinear filter of one channel of a layout over four raw texels.
+template <uint32_t kMask, int kShift>
+inline float BilinearChannel(float scale, uint32_t r00, uint32_t r10, uint32_t r01, uint32_t r11, float fx,
+                             float fy) {
+  const float t00 = static_cast<float>(static_cast<int32_t>((r00 & kMask) >> kShift)) * scale;
+  const float t10 = static_cast<float>(static_cast<int32_t>((r10 & kMask) >> kShift)) * scale;
+  const float t01 = static_cast<float>(static_cast<int32_t>((r01 & kMask) >> kShift)) * scale;
+  const float t11 = static_cast<float>(static_cast<int32_t>((r11 & kMask) >> kShift)) * scale;
+  const float top = t00 + (t10 - t00) * fx;
+  const float bottom = t01 + (t11 - t01) * fx;
+  return top + (bottom - top) * fy;
+}
+
+// red, green, blue and alpha = the footprint decoded and filtered, every
+// channel in one pass over the lanes, so that each lane's texels and
+// weights are read once.
+template <class Decoder>
+inline void BilinearLanes(const uint32_t* SOFT_RESTRICT r00, const uint32_t* SOFT_RESTRICT r10,
+                          const uint32_t* SOFT_RESTRICT r01, const uint32_t* SOFT_RESTRICT r11,
+                          const float* SOFT_RESTRICT fx, const float* SOFT_RESTRICT fy, float* SOFT_RESTRICT red,
+                          float* SOFT_RESTRICT green, float* SOFT_RESTRICT blue, float* SOFT_RESTRICT alpha,
+                          int lanes) {
+  constexpr Bits r = Decoder::kChannels[0], g = Decoder::kChannels[1], b = Decoder::kChannels[2],
+                 a = Decoder::kChannels[3];
+  static_assert(r.mask != 0 && g.mask != 0 && b.mask != 0);
   SOFT_FOR_LANES(i, lanes) {
-    const float t00 = static_cast<float>(static_cast<int32_t>((r00[i] & mask) >> shift)) * scale;
-    const float t10 = static_cast<float>(static_cast<int32_t>((r10[i] & mask) >> shift)) * scale;
-    const float t01 = static_cast<float>(static_cast<int32_t>((r01[i] & mask) >> shift)) * scale;
-    const float t11 = static_cast<float>(static_cast<int32_t>((r11[i] & mask) >> shift)) * scale;
-    const float top = t00 + (t10 - t00) * fx[i];
-    const float bottom = t01 + (t11 - t01) * fx[i];
-    out[i] = top + (bottom - top) * fy[i];
+    red[i] = BilinearChannel<r.mask, r.shift>(r.scale, r00[i], r10[i], r01[i], r11[i], fx[i], fy[i]);
+    green[i] = BilinearChannel<g.mask, g.shift>(g.scale, r00[i], r10[i], r01[i], r11[i], fx[i], fy[i]);
+    blue[i] = BilinearChannel<b.mask, b.shift>(b.scale, r00[i], r10[i], r01[i], r11[i], fx[i], fy[i]);
+    if constexpr (a.mask == 0)
+      alpha[i] = 1.0f;
+    else
+      alpha[i] = BilinearChannel<a.mask, a.shift>(a.scale, r00[i], r10[i], r01[i], r11[i], fx[i], fy[i]);
   }
 }
 
 template <class Decoder>
 void Resolve(const Footprint& f, float out[4][kSpanMax], int lanes) {
-  for (int c = 0; c < 4; ++c) {
-    const Bits& b = Decoder::kChannels[c];
-    if (b.mask == 0)
-      FillLanes(1.0f, out[c], lanes);
-    else
-      Bilinear(f.raw[0], f.raw[1], f.raw[2], f.raw[3], f.fx, f.fy, b.mask, b.shift, b.scale, out[c], lanes);
-  }
+  BilinearLanes<Decoder>(f.raw[0], f.raw[1], f.raw[2], f.raw[3], f.fx, f.fy, out[0], out[1], out[2], out[3], lanes);
 }
 
 // out += (next - out) * blend where blend > 0, lane by lane.
@@ -561,28 +713,37 @@ void DiscardKeyedLanes(const Footprint& f, const BoundTexture& t, Span& span) {
 // A fixed layout without border and without a colour key that blends: each
 // lane's texels are gathered raw, then decoded and filtered lane by lane.
 template <class Decoder, Addressing kAddressing>
-void SampleLanes(const Sampler<Decoder, kAddressing>& sampler, const Chooser& choose, const float* lambda,
+void SampleLanes(const Sampler<Decoder, kAddressing>& sampler, const Chooser& choose, SpanDetail& detail,
                  const BoundTexture& t, Span& span) {
   const int n = span.count, lanes = Lanes(n);
   Footprint f;
   // Most spans sample one level with one filter throughout.
   if (!choose.blendsLevels()) {
-    int level[kSpanMax], linear[kSpanMax];
-    choose.ChooseLanes(lambda, level, linear, lanes);
-    int first = 0;
-    while (first < n && !span.live[first]) ++first;
-    if (first == n) return;  // nothing live
-    const int sharedLevel = level[first], sharedLinear = linear[first];
-    int differs = 0;
-    for (int i = 0; i < n; ++i)
-      differs |= static_cast<int>(span.live[i]) & static_cast<int>(level[i] != sharedLevel || linear[i] != sharedLinear);
-    if (differs == 0) {
+    if (!AnyLive(span.live, lanes)) return;
+    int sharedLevel, sharedLinear;
+    bool shared = choose.ShareChoice(detail.rho2(), detail.bias(), span.live, n, sharedLevel, sharedLinear);
+    if (!shared) {
+      // Near a change of level: each lane's own lambda.
+      int level[kSpanMax], linear[kSpanMax];
+      choose.ChooseLanes(detail.Lambda(), level, linear, lanes);
+      int first = 0;
+      while (!span.live[first]) ++first;
+      sharedLevel = level[first];
+      sharedLinear = linear[first];
+      int differs = 0;
+      for (int i = 0; i < n; ++i)
+        differs |=
+            static_cast<int>(span.live[i]) & static_cast<int>(level[i] != sharedLevel || linear[i] != sharedLinear);
+      shared = differs == 0;
+    }
+    if (shared) {
       sampler.GatherLanes(sharedLinear != 0, sharedLevel, span.u, span.v, f, lanes);
       Resolve<Decoder>(f, span.texel, lanes);
       if (t.keyed) DiscardKeyedLanes(f, t, span);
       return;
     }
   }
+  const float* lambda = choose.needLod() ? detail.Lambda() : nullptr;
   int next[kSpanMax];
   float blend[kSpanMax];
   bool linear[kSpanMax];
@@ -621,16 +782,14 @@ template <class Decoder, Addressing kAddressing>
 void SampleWith(const SamplerState& s, const BoundTexture& t, Span& span) {
   const Sampler<Decoder, kAddressing> sampler(s, t, DecoderFor<Decoder>(t));
   const Chooser choose(s, t);
-  float lambda[kSpanMax];
-  if (choose.needLod())
-    LevelOfDetail(span, static_cast<float>(t.view->levels[0].width), static_cast<float>(t.view->levels[0].height),
-                  s.lodBias, lambda);
+  SpanDetail detail(s, t, span, choose.needLod());
   if constexpr (Decoder::kLanes) {
     if ((!t.keyed || t.killOnKey) && s.addressU != D3DTADDRESS_BORDER && s.addressV != D3DTADDRESS_BORDER) {
-      SampleLanes(sampler, choose, lambda, t, span);
+      SampleLanes(sampler, choose, detail, t, span);
       return;
     }
   }
+  const float* lambda = choose.needLod() ? detail.Lambda() : nullptr;
   for (int i = 0; i < span.count; ++i) {
     if (!span.live[i]) continue;
     const float u = span.u[i], v = span.v[i];
@@ -651,6 +810,7 @@ template <class Decoder>
 SampleFunction WithAddressing(Addressing addressing) {
   switch (addressing) {
     case Addressing::kWrapByMask: return &SampleWith<Decoder, Addressing::kWrapByMask>;
+    case Addressing::kMirrorByMask: return &SampleWith<Decoder, Addressing::kMirrorByMask>;
     case Addressing::kClamp: return &SampleWith<Decoder, Addressing::kClamp>;
     default: return &SampleWith<Decoder, Addressing::kByModes>;
   }
@@ -658,15 +818,20 @@ SampleFunction WithAddressing(Addressing addressing) {
 
 // The sampler for a texture's texel layout and addressing, chosen once per draw.
 SampleFunction ChooseSampler(const SamplerState& state, const TextureView& view, const ColorFormat& f) {
-  bool wrapByMask = state.addressU == D3DTADDRESS_WRAP && state.addressV == D3DTADDRESS_WRAP;
-  for (int level = 0; level < view.levelCount && wrapByMask; ++level) {
+  // Mirroring by a mask takes a period of twice the side.
+  bool powersOfTwo = true;
+  for (int level = 0; level < view.levelCount && powersOfTwo; ++level) {
     const DWORD w = view.levels[level].width, h = view.levels[level].height;
-    wrapByMask = w != 0 && h != 0 && (w & (w - 1)) == 0 && (h & (h - 1)) == 0 && w <= 0x40000000 && h <= 0x40000000;
+    powersOfTwo = w != 0 && h != 0 && (w & (w - 1)) == 0 && (h & (h - 1)) == 0 && w <= 0x20000000 && h <= 0x20000000;
   }
-  const Addressing addressing =
-      wrapByMask ? Addressing::kWrapByMask
-                 : (state.addressU == D3DTADDRESS_CLAMP && state.addressV == D3DTADDRESS_CLAMP ? Addressing::kClamp
-                                                                                             : Addressing::kByModes);
+  auto both = [&](DWORD mode) { return state.addressU == mode && state.addressV == mode; };
+  Addressing addressing = Addressing::kByModes;
+  if (both(D3DTADDRESS_WRAP) && powersOfTwo)
+    addressing = Addressing::kWrapByMask;
+  else if (both(D3DTADDRESS_MIRROR) && powersOfTwo)
+    addressing = Addressing::kMirrorByMask;
+  else if (both(D3DTADDRESS_CLAMP))
+    addressing = Addressing::kClamp;
   auto masks = [&](uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     return !f.paletteIndexed && f.channel[0].mask == r && f.channel[1].mask == g && f.channel[2].mask == b &&
            f.channel[3].mask == a;
