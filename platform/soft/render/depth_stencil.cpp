@@ -57,14 +57,12 @@ void CompareDepth(const uint32_t* SOFT_RESTRICT incoming, const uint32_t* SOFT_R
 template <int Bytes>
 void DepthStencil(const DepthStencilState& s, const DepthFormat& format, const PixelView& depth, Span& span) {
   const int bytes = Bytes != 0 ? Bytes : format.bytes;
-  BYTE* at[kSpanMax];
-  PixelAddresses(span, depth.memory, depth.pitch, bytes, at);
   const int n = span.count, lanes = Lanes(n);
   const Channel dz = format.depth;
   uint32_t stored[kSpanMax];
   uint32_t incoming[kSpanMax];
   ClearLastGroup(stored, lanes);
-  for (int i = 0; i < n; ++i) stored[i] = LoadPixelOf<Bytes>(at[i], bytes);
+  LoadSpanPixels<Bytes>(span, depth.memory, depth.pitch, bytes, stored);
   // z in [0, 1] (not a number as 0).
   float z[kSpanMax];
   SaturateLanes(span.z, z, lanes);
@@ -85,11 +83,17 @@ void DepthStencil(const DepthStencilState& s, const DepthFormat& format, const P
 
   const Channel st = format.stencil;
   const bool stencil = s.stencil && st.mask != 0;
+  uint32_t written[kSpanMax];
   if (!stencil) {
     KeepPassing(depthPass, span.live, lanes);
-    if (s.depthWrite)
-      for (int i = 0; i < n; ++i)
-        if (span.live[i]) StorePixelOf<Bytes>(at[i], bytes, (stored[i] & ~dz.mask) | (incoming[i] << dz.shift));
+    if (!s.depthWrite) return;
+    const uint32_t keep = ~dz.mask;
+    const int shift = dz.shift;
+    const uint32_t* SOFT_RESTRICT from = stored;
+    const uint32_t* SOFT_RESTRICT value = incoming;
+    uint32_t* SOFT_RESTRICT out = written;
+    SOFT_FOR_LANES(i, lanes) out[i] = (from[i] & keep) | (value[i] << shift);
+    StoreSpanPixels<Bytes>(span, depth.memory, depth.pitch, bytes, written, span.live, stored);
     return;
   }
 
@@ -101,18 +105,23 @@ void DepthStencil(const DepthStencilState& s, const DepthFormat& format, const P
     for (int i = 0; i < lanes; ++i)
       stencilPass[i] = compare(reference & readMask, ((stored[i] & st.mask) >> st.shift) & readMask);
   });
-  for (int i = 0; i < n; ++i) {
+  // Every pixel that reached the stage is stored, whether it passes or not.
+  uint32_t reached[kSpanMax];
+  for (int i = 0; i < lanes; ++i) reached[i] = span.live[i];
+  for (int i = 0; i < lanes; ++i) {
+    written[i] = stored[i];
     if (!span.live[i]) continue;
     const uint32_t value = (stored[i] & st.mask) >> st.shift;
     const DWORD op = !stencilPass[i] ? s.failOp : (!depthPass[i] ? s.depthFailOp : s.passOp);
     const uint32_t changed = StencilOperation(op, value, reference, st.max);
-    const uint32_t written = (value & ~writeMask) | (changed & writeMask);
-    uint32_t pixel = (stored[i] & ~st.mask) | (written << st.shift);
+    const uint32_t kept = (value & ~writeMask) | (changed & writeMask);
+    uint32_t pixel = (stored[i] & ~st.mask) | (kept << st.shift);
     const bool pass = stencilPass[i] && depthPass[i];
     if (pass && s.depthWrite) pixel = (pixel & ~dz.mask) | (incoming[i] << dz.shift);
-    if (pixel != stored[i]) StorePixelOf<Bytes>(at[i], bytes, pixel);
+    written[i] = pixel;
     span.live[i] = pass ? 1u : 0u;
   }
+  StoreSpanPixels<Bytes>(span, depth.memory, depth.pitch, bytes, written, reached, stored);
 }
 
 }  // namespace

@@ -37,13 +37,27 @@ struct Tile {
   int left, top, right, bottom;  // inclusive
 };
 
+// 0, 1, 2, ... for a run's lanes: a lane's offset loaded as a vector
+// rather than built from its index.
+struct LaneOffsets {
+  int32_t at[kSpanMax + kLanes];
+};
+constexpr LaneOffsets MakeLaneOffsets() {
+  LaneOffsets r{};
+  for (int i = 0; i < kSpanMax + kLanes; ++i) r.at[i] = i;
+  return r;
+}
+constexpr LaneOffsets kLaneOffsets = MakeLaneOffsets();
+
 // The places of a run's pixels, x0 onwards on row y, lane by lane.
 inline void AppendRun(int x0, int y, float ox, float dy, int32_t* SOFT_RESTRICT xs, int32_t* SOFT_RESTRICT ys,
                       float* SOFT_RESTRICT dxs, float* SOFT_RESTRICT dys, int lanes) {
+  const int32_t* SOFT_RESTRICT offset = kLaneOffsets.at;
   SOFT_FOR_LANES(i, lanes) {
-    xs[i] = x0 + i;
+    const int32_t x = x0 + offset[i];
+    xs[i] = x;
     ys[i] = y;
-    dxs[i] = static_cast<float>(x0 + i) - ox;
+    dxs[i] = static_cast<float>(x) - ox;
     dys[i] = dy;
   }
 }
@@ -65,6 +79,7 @@ class SpanShader {
     plan_ = &plan;
     pixels = 0;
     span_.count = 0;
+    span_.runs = 0;
     span_.planes = nullptr;
   }
 
@@ -83,7 +98,9 @@ class SpanShader {
     // In whole groups: what lies past the run is written over by the next
     // run, or is a lane past the count.
     AppendRun(x0, y, ox, dy, s.x + s.count, s.y + s.count, s.dx + s.count, s.dy + s.count, Lanes(length));
+    s.runStart[s.runs++] = static_cast<uint8_t>(s.count);
     s.count += length;
+    s.runStart[s.runs] = static_cast<uint8_t>(s.count);
   }
 
   // Shades what the span holds.
@@ -92,6 +109,7 @@ class SpanShader {
     if (s.count == 0) return;
     Shade();
     s.count = 0;
+    s.runs = 0;
   }
 
  private:
@@ -121,10 +139,17 @@ class SpanShader {
     }
     auto varying = [&](int which, float* out) {
       const Plane& plane = pl.v[which];
-      if (perspective)
+      if (s.runs == 1) {
+        const float row = plane.a0 + plane.dy * s.dy[0];
+        if (perspective)
+          InterpolateRowLanesTimes(row, plane.dx, s.dx, s.w, out, lanes);
+        else
+          InterpolateRowLanes(row, plane.dx, s.dx, out, lanes);
+      } else if (perspective) {
         InterpolateLanesTimes(plane.a0, plane.dx, plane.dy, s.dx, s.dy, s.w, out, lanes);
-      else
+      } else {
         InterpolateLanes(plane.a0, plane.dx, plane.dy, s.dx, s.dy, out, lanes);
+      }
     };
     for (int c = 0; c < 4; ++c) varying(kDiffuseR + c, s.diffuse[c]);
     if (plan_->specular)
@@ -147,8 +172,14 @@ class SpanShader {
     WriteTargetSpan(*p_->target, p_->targetFormat, p_->targetView, s);
   }
 
+  // A plane at each pixel; a span of one run is one row, whose part of the
+  // plane is computed once.
   void Interpolate(const Plane& plane, float* out) const {
-    InterpolateLanes(plane.a0, plane.dx, plane.dy, span_.dx, span_.dy, out, Lanes(span_.count));
+    const int lanes = Lanes(span_.count);
+    if (span_.runs == 1)
+      InterpolateRowLanes(plane.a0 + plane.dy * span_.dy[0], plane.dx, span_.dx, out, lanes);
+    else
+      InterpolateLanes(plane.a0, plane.dx, plane.dy, span_.dx, span_.dy, out, lanes);
   }
 
   const PixelPipeline* p_ = nullptr;
@@ -169,12 +200,59 @@ inline void FloorDivide(int64_t a, int64_t b, int64_t& quotient, int64_t& remain
   }
 }
 
+// Asks for the cache line holding `at`. GCC (12, at -O1 and above) drops
+// its prefetch built-in from the loops below, so on x86 the instruction is
+// written out.
+inline void PrefetchLine(const BYTE* at) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*at));
+#else
+  __builtin_prefetch(at, 1);
+#endif
+}
+
+// The depth and target rows a tile's triangles are about to reach, asked
+// of the memory a few rows ahead: a tile's rows lie a pitch apart, a
+// stride the processor's own prefetcher does not follow, and after a clear
+// they are seldom in the cache.
+class RowPrefetch {
+ public:
+  static constexpr int kRowsAhead = 2;
+
+  RowPrefetch(const PixelPipeline& p, const SpanPlan& plan) {
+    if (plan.depth) buffers_[count_++] = {p.depthView.memory, p.depthView.pitch, p.depthFormat.bytes};
+    if (p.targetView.memory != nullptr) buffers_[count_++] = {p.targetView.memory, p.targetView.pitch, p.targetFormat.bytes};
+  }
+
+  // Pixels left..right of row y, for writing.
+  void Row(int y, int left, int right) const {
+    for (int b = 0; b < count_; ++b) {
+      const Buffer& buffer = buffers_[b];
+      const BYTE* row = buffer.memory + static_cast<std::ptrdiff_t>(y) * buffer.pitch;
+      const BYTE* first = row + static_cast<std::ptrdiff_t>(left) * buffer.bytes;
+      const BYTE* last = row + static_cast<std::ptrdiff_t>(right + 1) * buffer.bytes - 1;
+      for (const BYTE* at = first; at <= last; at += kLine) PrefetchLine(at);
+      PrefetchLine(last);
+    }
+  }
+
+ private:
+  static constexpr int kLine = 64;
+  struct Buffer {
+    BYTE* memory;
+    LONG pitch;
+    int bytes;
+  };
+  Buffer buffers_[2] = {};
+  int count_ = 0;
+};
+
 // The rows of a triangle inside a tile: each edge bounds a row from the
 // left (a > 0) or the right (a < 0), or takes it whole or not at all
 // (a = 0, by the sign of m(y)). floor(m(y) / |a|) is found once, for the
 // first row, and then stepped row by row with its remainder, so a row
 // costs additions only.
-void CoverTriangle(const Primitive& p, const Tile& t, SpanShader& shader) {
+void CoverTriangle(const Primitive& p, const Tile& t, const RowPrefetch& prefetch, SpanShader& shader) {
   const int top = std::max(p.minY, t.top), bottom = std::min(p.maxY, t.bottom);
   const int left = std::max(p.minX, t.left), right = std::min(p.maxX, t.right);
   if (top > bottom || left > right) return;
@@ -191,6 +269,7 @@ void CoverTriangle(const Primitive& p, const Tile& t, SpanShader& shader) {
     }
   }
   for (int y = top; y <= bottom; ++y) {
+    if (y + RowPrefetch::kRowsAhead <= t.bottom) prefetch.Row(y + RowPrefetch::kRowsAhead, left, right);
     int64_t lo = left, hi = right;
     for (int i = 0; i < 3; ++i) {
       const Edge& e = p.edges[i];
@@ -301,6 +380,7 @@ uint64_t Rasterizer::Run(const std::vector<Primitive>* chunks, std::size_t chunk
       }
 
   const SpanPlan plan = Plan(pipeline);
+  const RowPrefetch prefetch(pipeline, plan);
   for (unsigned t = 0; t < used; ++t) shaders_[t]->Bind(pipeline, plan);
   auto job = [&](std::size_t index, unsigned thread) {
     SpanShader& shader = *shaders_[thread];
@@ -313,7 +393,7 @@ uint64_t Rasterizer::Run(const std::vector<Primitive>* chunks, std::size_t chunk
       for (uint32_t i : bins_[c][tile]) {
         const Primitive& p = primitives[i];
         switch (p.kind) {
-          case PrimitiveKind::kTriangle: CoverTriangle(p, t, shader); break;
+          case PrimitiveKind::kTriangle: CoverTriangle(p, t, prefetch, shader); break;
           case PrimitiveKind::kLine: CoverLine(p, t, shader); break;
           case PrimitiveKind::kPoint:
             if (p.minX >= t.left && p.minX <= t.right && p.minY >= t.top && p.minY <= t.bottom)

@@ -53,6 +53,18 @@ inline void InterpolateLanesTimes(float a0, float dxStep, float dyStep, const fl
   SOFT_FOR_LANES(i, lanes) out[i] = ((a0 + dyStep * dy[i]) + dxStep * dx[i]) * w[i];
 }
 
+// The same for pixels of one row: (a0 + dyStep * dy) is then one value,
+// `row`, computed once, and the lanes give the same floats.
+inline void InterpolateRowLanes(float row, float dxStep, const float* SOFT_RESTRICT dx, float* SOFT_RESTRICT out,
+                                int lanes) {
+  SOFT_FOR_LANES(i, lanes) out[i] = row + dxStep * dx[i];
+}
+
+inline void InterpolateRowLanesTimes(float row, float dxStep, const float* SOFT_RESTRICT dx,
+                                     const float* SOFT_RESTRICT w, float* SOFT_RESTRICT out, int lanes) {
+  SOFT_FOR_LANES(i, lanes) out[i] = (row + dxStep * dx[i]) * w[i];
+}
+
 // out = from, lane by lane.
 inline void CopyLanes(const float* SOFT_RESTRICT from, float* SOFT_RESTRICT out, int lanes) {
   SOFT_FOR_LANES(i, lanes) out[i] = from[i];
@@ -122,6 +134,12 @@ struct PrimitivePlanes {
 
 struct Span {
   int count = 0;
+  // The runs the span was gathered from, each contiguous on one row: run r
+  // is the pixels runStart[r] to runStart[r + 1] - 1, the last ending at
+  // count. The depth and target stages load and store a run whole, from
+  // one address; a tile row of a large triangle is one run of 64.
+  int runs = 0;
+  uint8_t runStart[kSpanMax + 1] = {};
   const PrimitivePlanes* planes = nullptr;
   // Each pixel's place on the target, and x - ox and y - oy. A run is
   // appended in whole groups of lanes, so these have a group to spare.
@@ -138,11 +156,12 @@ struct Span {
   uint32_t live[kSpanMax];   // 1, and 0 once a test has discarded the pixel (a lane wide, as the tests' results)
 };
 
-// Where each of the first count pixels of a span lies in a buffer of
-// `bytes` a pixel.
-inline void PixelAddresses(const Span& span, BYTE* memory, LONG pitch, int bytes, BYTE** at) {
-  for (int i = 0; i < span.count; ++i)
-    at[i] = memory + static_cast<std::ptrdiff_t>(span.y[i]) * pitch + static_cast<std::ptrdiff_t>(span.x[i]) * bytes;
+// Where run r of a span starts in a buffer of `bytes` a pixel; its other
+// pixels follow.
+inline BYTE* RunAddress(const Span& span, int r, BYTE* memory, LONG pitch, int bytes) {
+  const int first = span.runStart[r];
+  return memory + static_cast<std::ptrdiff_t>(span.y[first]) * pitch +
+         static_cast<std::ptrdiff_t>(span.x[first]) * bytes;
 }
 
 // The comparison functions of Direct3D (D3DCMP_*), each its own type, so

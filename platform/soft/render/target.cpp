@@ -52,15 +52,21 @@ inline void Pack(const float* SOFT_RESTRICT value, const float* SOFT_RESTRICT th
   }
 }
 
+// Pack with every threshold 0.5, value in [0, 1] and max below 2^23: then
+// value * max + 0.5 is at most max + 0.5, exactly, so the level needs no
+// clamp to the channel's bits.
+inline void PackRounded(const float* SOFT_RESTRICT value, float max, int shift, uint32_t* SOFT_RESTRICT raw,
+                        int lanes) {
+  SOFT_FOR_LANES(i, lanes) raw[i] |= static_cast<uint32_t>(static_cast<int32_t>(value[i] * max + 0.5f)) << shift;
+}
+
 template <int Bytes>
 void ReadSpan(const ColorFormat& format, const PixelView& view, const Span& span, float out[4][kSpanMax]) {
   const int bytes = Bytes != 0 ? Bytes : format.bytes;
-  BYTE* at[kSpanMax];
-  PixelAddresses(span, view.memory, view.pitch, bytes, at);
   const int n = span.count, lanes = Lanes(n);
   uint32_t raw[kSpanMax];
   ClearLastGroup(raw, lanes);
-  for (int i = 0; i < n; ++i) raw[i] = LoadPixelOf<Bytes>(at[i], bytes);
+  LoadSpanPixels<Bytes>(span, view.memory, view.pitch, bytes, raw);
   for (int c = 0; c < 4; ++c) {
     const Channel ch = format.channel[c];
     if (ch.mask == 0) {
@@ -78,9 +84,7 @@ void ReadSpan(const ColorFormat& format, const PixelView& view, const Span& span
 template <int Bytes>
 void WriteSpan(const TargetState& state, const ColorFormat& format, const PixelView& view, const Span& span) {
   const int bytes = Bytes != 0 ? Bytes : format.bytes;
-  BYTE* at[kSpanMax];
-  PixelAddresses(span, view.memory, view.pitch, bytes, at);
-  const int n = span.count, lanes = Lanes(n);
+  const int lanes = Lanes(span.count);
   uint32_t raw[kSpanMax];
   for (int i = 0; i < lanes; ++i) raw[i] = 0;
   float threshold[kSpanMax];
@@ -89,6 +93,11 @@ void WriteSpan(const TargetState& state, const ColorFormat& format, const PixelV
     const Channel ch = format.channel[c];
     if (ch.mask == 0) continue;
     const bool dither = state.dither && ch.max < 255;
+    if (!dither && ch.max < 0x800000) {
+      SaturateLanes(span.color[c], value, lanes);
+      PackRounded(value, static_cast<float>(ch.max), ch.shift, raw, lanes);
+      continue;
+    }
     if (dither) {
       for (int i = 0; i < lanes; ++i) threshold[i] = kThresholds.t[span.y[i] & 3][span.x[i] & 3];
     } else {
@@ -105,8 +114,7 @@ void WriteSpan(const TargetState& state, const ColorFormat& format, const PixelV
     }
     Pack(value, threshold, max, static_cast<int32_t>(ch.max), ch.shift, raw, lanes);
   }
-  for (int i = 0; i < n; ++i)
-    if (span.live[i]) StorePixelOf<Bytes>(at[i], bytes, raw[i]);
+  StoreSpanPixels<Bytes>(span, view.memory, view.pitch, bytes, raw, span.live, nullptr);
 }
 
 }  // namespace

@@ -83,6 +83,67 @@ inline void StorePixelOf(BYTE* at, int bytes, uint32_t pixel) {
   }
 }
 
+// The pixels of one run, `length` of them from `at`, in and out of raw
+// values (Bytes as for LoadPixelOf). Pixels of 4 bytes are copied a group
+// of lanes at a time (GCC makes the groups one copy), the rest one by one.
+template <int Bytes>
+inline void LoadRun(const BYTE* at, int length, int bytes, uint32_t* SOFT_RESTRICT raw) {
+  int i = 0;
+  if constexpr (Bytes == 4 && std::endian::native == std::endian::little) {
+    for (; i + kLanes <= length; i += kLanes) std::memcpy(raw + i, at + static_cast<std::ptrdiff_t>(i) * 4, kLanes * 4);
+  }
+  for (; i < length; ++i) raw[i] = LoadPixelOf<Bytes>(at + static_cast<std::ptrdiff_t>(i) * bytes, bytes);
+}
+
+template <int Bytes>
+inline void StoreRun(BYTE* at, int length, int bytes, const uint32_t* SOFT_RESTRICT raw) {
+  int i = 0;
+  if constexpr (Bytes == 4 && std::endian::native == std::endian::little) {
+    for (; i + kLanes <= length; i += kLanes) std::memcpy(at + static_cast<std::ptrdiff_t>(i) * 4, raw + i, kLanes * 4);
+  }
+  for (; i < length; ++i) StorePixelOf<Bytes>(at + static_cast<std::ptrdiff_t>(i) * bytes, bytes, raw[i]);
+}
+
+// The raw pixels of a span in a buffer of `bytes` a pixel, run by run. The
+// lanes past the count are left as they are.
+template <int Bytes>
+inline void LoadSpanPixels(const Span& span, BYTE* memory, LONG pitch, int bytes, uint32_t* SOFT_RESTRICT raw) {
+  for (int r = 0; r < span.runs; ++r) {
+    const int first = span.runStart[r];
+    LoadRun<Bytes>(RunAddress(span, r, memory, pitch, bytes), span.runStart[r + 1] - first, bytes, raw + first);
+  }
+}
+
+// Stores raw to the pixels of the span whose store flag is set. Each run is
+// written whole: where a flag is clear it takes the pixel it holds, from
+// `current` when the caller has loaded it (else loaded here); where every
+// flag is set nothing is loaded.
+template <int Bytes>
+inline void StoreSpanPixels(const Span& span, BYTE* memory, LONG pitch, int bytes, const uint32_t* SOFT_RESTRICT raw,
+                            const uint32_t* SOFT_RESTRICT store, const uint32_t* current) {
+  const int n = span.count, lanes = Lanes(n);
+  uint32_t skipped = 0;
+  SOFT_FOR_LANES(i, lanes) skipped |= static_cast<uint32_t>(store[i] == 0) & static_cast<uint32_t>(i < n);
+  uint32_t loaded[kSpanMax];
+  uint32_t merged[kSpanMax];
+  const uint32_t* out = raw;
+  if (skipped != 0) {
+    if (current == nullptr) {
+      ClearLastGroup(loaded, lanes);
+      LoadSpanPixels<Bytes>(span, memory, pitch, bytes, loaded);
+      current = loaded;
+    }
+    const uint32_t* SOFT_RESTRICT held = current;
+    uint32_t* SOFT_RESTRICT m = merged;
+    SOFT_FOR_LANES(i, lanes) m[i] = store[i] != 0 ? raw[i] : held[i];
+    out = merged;
+  }
+  for (int r = 0; r < span.runs; ++r) {
+    const int first = span.runStart[r];
+    StoreRun<Bytes>(RunAddress(span, r, memory, pitch, bytes), span.runStart[r + 1] - first, bytes, out + first);
+  }
+}
+
 struct TargetState {
   bool dither = false;
 };
