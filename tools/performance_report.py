@@ -50,6 +50,17 @@ PAIRS = [
      "BM_UnlockVertexBufferUpload/1048576", "BM_Reference_MemcpyOfTheSameBytes/1048576", "throughput", 0.8, ">="),
     ("demo frame at 1600x1200 against memcpy of the bytes it touches", "frame_bench",
      "BM_DemoFrame1600x1200/real_time", "BM_Reference_MemcpyOfAFramesBytes/real_time", "time", 3.0, "<="),
+    # Bands of rows over the renderer's threads: 1 MB stays on the calling
+    # thread, a 1600x1200 frame goes over four.
+    ("colour fill of 512x512 (32-bit), 4 threads against 1", "surface_bench",
+     "BM_ColourFill/512/512/4/min_time:0.200/real_time", "BM_ColourFill/512/512/1/min_time:0.200/real_time",
+     "time", None, ""),
+    ("colour fill of 1600x1200 (32-bit), 4 threads against 1", "surface_bench",
+     "BM_ColourFill/1600/1200/4/min_time:0.200/real_time",
+     "BM_ColourFill/1600/1200/1/min_time:0.200/real_time", "time", None, ""),
+    ("copy of 1600x1200 (32-bit), 4 threads against 1", "surface_bench",
+     "BM_Copy/1600/1200/4/min_time:0.200/real_time", "BM_Copy/1600/1200/1/min_time:0.200/real_time",
+     "time", None, ""),
     # A frame of streamed geometry: write-only lock, the whole buffer written,
     # unlock, against the same platform calls that leave the copy alone.
     ("write-only lock frame, 64 KiB, discard (streaming)", "pipeline_bench",

@@ -22,7 +22,7 @@ while [ $# -gt 0 ]; do
 done
 cmake --preset linux >/dev/null || exit 1
 cmake --build --preset linux -j 5 --target device_bench mip_filter_bench pipeline_bench render_bench frame_bench \
-  capture_bench gfx_demo demo_compare || exit 1
+  capture_bench surface_bench gfx_demo demo_compare || exit 1
 status=0
 python3 tools/performance_report.py build/linux/bench "${report_options[@]}" || status=1
 [ "$quick" = 1 ] && exit "$status"

@@ -143,8 +143,8 @@ std::size_t DroppedDrawRecords();
 // recorded and no pixel is written.
 void SetRasterization(bool enabled);
 bool RasterizationEnabled();
-// Threads the rasterizer uses; 0 means one per core (the start). The
-// pixels do not depend on it.
+// Threads the rasterizer, clears and blits use; 0 means one per core the
+// process may run on (the start). The pixels do not depend on it.
 void SetRenderThreads(unsigned count);
 unsigned RenderThreads();
 

@@ -1,11 +1,13 @@
 // Blt and BltFast of surfaces, and the pixel work behind them: copies with
 // nearest-neighbour stretching, format conversion and source colour keys,
-// colour and depth fills, and clipping to a clipper's window.
+// colour and depth fills, and clipping to a clipper's window. Large copies
+// and fills go in bands of rows over the renderer's threads.
 #include "platform/soft/ddraw/blit.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <optional>
-#include <vector>
 
 #include "diagnostics/names/ddraw_names.h"
 #include "diagnostics/names/readable.h"
@@ -16,6 +18,7 @@
 #include "platform/soft/ddraw/pixel_format.h"
 #include "platform/soft/ddraw/surface.h"
 #include "platform/soft/names/object_text.h"
+#include "platform/soft/render/thread_pool.h"
 
 namespace soft {
 namespace {
@@ -82,6 +85,13 @@ std::optional<RECT> ClipFor(const Surface& destination) {
   return clip;
 }
 
+// Two surfaces whose rows lie in the same memory: a surface and itself.
+bool SharesMemory(const Surface& a, const Surface& b) {
+  const auto begin = [](const Surface& s) { return reinterpret_cast<uintptr_t>(s.pixels()); };
+  const auto end = [&](const Surface& s) { return begin(s) + static_cast<uintptr_t>(s.pitch()) * s.height(); };
+  return begin(a) < end(b) && begin(b) < end(a);
+}
+
 }  // namespace
 
 bool CanConvert(const DDPIXELFORMAT& from, const DDPIXELFORMAT& to) {
@@ -105,54 +115,78 @@ bool CopyPixels(Surface& destination, const RECT& destRect, const Surface& sourc
   const DWORD sourceBytes = source.bytesPerPixel();
   const DWORD destBytes = destination.bytesPerPixel();
   const bool sameFormat = SameFormat(source.pixelFormat(), destination.pixelFormat());
+  const std::size_t sourceRowBytes = static_cast<std::size_t>(sourceWidth) * sourceBytes;
 
-  // Read the source rows first, so that a surface can be copied onto itself.
-  std::vector<BYTE> rows;
-  if (!TryAllocating([&] { rows.resize(static_cast<std::size_t>(sourceWidth) * sourceBytes * sourceHeight); }))
-    return false;
-  for (LONG y = 0; y < sourceHeight; ++y) {
-    const BYTE* from = source.pixels() + static_cast<std::ptrdiff_t>(sourceRect.top + y) * source.pitch() +
-                       static_cast<std::ptrdiff_t>(sourceRect.left) * sourceBytes;
-    std::copy_n(from, static_cast<std::size_t>(sourceWidth) * sourceBytes,
-                rows.begin() + static_cast<std::ptrdiff_t>(y) * sourceWidth * sourceBytes);
+  // The source rows are read where they are, or, when the two surfaces share
+  // memory (a surface copied onto itself), from a copy made first.
+  const BYTE* rows = source.pixels() + static_cast<std::ptrdiff_t>(sourceRect.top) * source.pitch() +
+                     static_cast<std::ptrdiff_t>(sourceRect.left) * sourceBytes;
+  std::ptrdiff_t rowPitch = source.pitch();
+  std::unique_ptr<BYTE[]> copy;
+  if (SharesMemory(source, destination)) {
+    if (!TryAllocating([&] { copy = std::make_unique_for_overwrite<BYTE[]>(sourceRowBytes * sourceHeight); }))
+      return false;
+    render::RunRowBands(static_cast<std::size_t>(sourceHeight), 2 * sourceRowBytes,
+                        [&](std::size_t begin, std::size_t end) {
+                          for (std::size_t y = begin; y < end; ++y)
+                            CopyRow(copy.get() + y * sourceRowBytes,
+                                    rows + static_cast<std::ptrdiff_t>(y) * rowPitch, sourceRowBytes);
+                        });
+    rows = copy.get();
+    rowPitch = static_cast<std::ptrdiff_t>(sourceRowBytes);
   }
+
+  // Rows of the destination go in bands over the renderer's threads; each
+  // destination pixel is written by one band from source rows nothing
+  // writes, so the bytes do not depend on the thread count.
+  const auto areaRows = static_cast<std::size_t>(area.bottom - area.top);
+  const auto areaWidth = static_cast<std::size_t>(area.right - area.left);
+  const std::size_t rowBytes = areaWidth * (destBytes + sourceBytes);
 
   // A plain copy of the same format and size moves whole row segments.
   const bool unscaled = destWidth == static_cast<uint64_t>(sourceWidth) &&
                         destHeight == static_cast<uint64_t>(sourceHeight);
   if (sameFormat && unscaled && key == nullptr) {
-    const std::size_t segment = static_cast<std::size_t>(area.right - area.left) * destBytes;
-    for (LONG y = area.top; y < area.bottom; ++y) {
-      const BYTE* from = rows.data() + (static_cast<std::ptrdiff_t>(y - destRect.top) * sourceWidth +
-                                        (area.left - destRect.left)) * sourceBytes;
-      std::copy_n(from, segment, destination.PixelAddress(static_cast<DWORD>(area.left), static_cast<DWORD>(y)));
-    }
+    const std::size_t segment = areaWidth * destBytes;
+    render::RunRowBands(areaRows, rowBytes, [&](std::size_t begin, std::size_t end) {
+      for (LONG y = area.top + static_cast<LONG>(begin); y < area.top + static_cast<LONG>(end); ++y) {
+        const BYTE* from = rows + static_cast<std::ptrdiff_t>(y - destRect.top) * rowPitch +
+                           static_cast<std::ptrdiff_t>(area.left - destRect.left) * sourceBytes;
+        CopyRow(destination.PixelAddress(static_cast<DWORD>(area.left), static_cast<DWORD>(y)), from, segment);
+      }
+    });
     return true;
   }
 
-  for (LONG y = area.top; y < area.bottom; ++y) {
-    const auto sourceY = static_cast<LONG>(static_cast<uint64_t>(int64_t{y} - destRect.top) *
-                                           static_cast<uint64_t>(sourceHeight) / destHeight);
-    for (LONG x = area.left; x < area.right; ++x) {
-      const auto sourceX = static_cast<LONG>(static_cast<uint64_t>(int64_t{x} - destRect.left) *
-                                             static_cast<uint64_t>(sourceWidth) / destWidth);
-      const BYTE* from =
-          rows.data() + (static_cast<std::ptrdiff_t>(sourceY) * sourceWidth + sourceX) * sourceBytes;
-      const uint32_t pixel = ReadPixel(from, sourceBytes);
-      if (key != nullptr && KeyMatches(*key, pixel)) continue;
-      const uint32_t written =
-          sameFormat ? pixel : PackColor(destination.pixelFormat(), ColorOf(source, pixel));
-      WritePixel(destination.PixelAddress(x, y), destBytes, written);
+  render::RunRowBands(areaRows, rowBytes, [&](std::size_t begin, std::size_t end) {
+    for (LONG y = area.top + static_cast<LONG>(begin); y < area.top + static_cast<LONG>(end); ++y) {
+      const auto sourceY = static_cast<LONG>(static_cast<uint64_t>(int64_t{y} - destRect.top) *
+                                             static_cast<uint64_t>(sourceHeight) / destHeight);
+      const BYTE* sourceRow = rows + static_cast<std::ptrdiff_t>(sourceY) * rowPitch;
+      for (LONG x = area.left; x < area.right; ++x) {
+        const auto sourceX = static_cast<LONG>(static_cast<uint64_t>(int64_t{x} - destRect.left) *
+                                               static_cast<uint64_t>(sourceWidth) / destWidth);
+        const uint32_t pixel = ReadPixel(sourceRow + static_cast<std::ptrdiff_t>(sourceX) * sourceBytes, sourceBytes);
+        if (key != nullptr && KeyMatches(*key, pixel)) continue;
+        const uint32_t written =
+            sameFormat ? pixel : PackColor(destination.pixelFormat(), ColorOf(source, pixel));
+        WritePixel(destination.PixelAddress(x, y), destBytes, written);
+      }
     }
-  }
+  });
   return true;
 }
 
 void FillPixels(Surface& destination, const RECT& rect, uint32_t pixel) {
+  if (IsEmpty(rect)) return;
   const DWORD bytes = destination.bytesPerPixel();
-  for (LONG y = rect.top; y < rect.bottom; ++y)
-    FillRow(destination.PixelAddress(static_cast<DWORD>(rect.left), static_cast<DWORD>(y)), bytes,
-            static_cast<std::size_t>(rect.right - rect.left), pixel);
+  const auto width = static_cast<std::size_t>(rect.right - rect.left);
+  render::RunRowBands(static_cast<std::size_t>(rect.bottom - rect.top), width * bytes,
+                      [&](std::size_t begin, std::size_t end) {
+                        for (LONG y = rect.top + static_cast<LONG>(begin); y < rect.top + static_cast<LONG>(end); ++y)
+                          FillRow(destination.PixelAddress(static_cast<DWORD>(rect.left), static_cast<DWORD>(y)),
+                                  bytes, width, pixel);
+                      });
 }
 
 HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface7* sourceInterface, LPRECT sourceRect, DWORD flags,

@@ -19,8 +19,8 @@ bool CanConvert(const DDPIXELFORMAT& from, const DDPIXELFORMAT& to);
 // nearest neighbour when the sizes differ and converting between formats.
 // Only destination pixels inside clip are written; source pixels whose raw
 // value lies within key (low to high) are left out. Source and destination
-// may be the same surface. False, with nothing written, when there was no
-// memory for the copy of the source's rows.
+// may be the same surface: the source rows are then copied first. False,
+// with nothing written, when there was no memory for that copy.
 bool CopyPixels(Surface& destination, const RECT& destRect, const Surface& source, const RECT& sourceRect,
                 const RECT& clip, const DDCOLORKEY* key);
 

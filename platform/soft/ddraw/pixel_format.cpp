@@ -37,6 +37,24 @@ uint32_t Narrow(uint32_t channel, uint32_t mask) {
 
 uint32_t MaxOf(uint32_t mask) { return mask == 0 ? 0 : mask >> std::countr_zero(mask); }
 
+// A pixel whose bytes are all the same fills as memset.
+bool AllBytesEqual(uint32_t pixel, DWORD bytesPerPixel) {
+  for (DWORD i = 1; i < bytesPerPixel; ++i)
+    if (static_cast<BYTE>(pixel >> (8 * i)) != static_cast<BYTE>(pixel)) return false;
+  return true;
+}
+
+// A fill writes blocks of this many bytes of whole 2- or 4-byte pixels.
+constexpr std::size_t kFillBlockBytes = 64;
+
+// memcpy of a long row (the C library's string-move path) runs several times
+// slower when the destination lies less than kSlowCopyDistance bytes above the
+// source modulo a page; such rows go in blocks of kCopyBlockBytes instead,
+// which the compiler turns into plain vector moves.
+constexpr uintptr_t kPageBytes = 4096;
+constexpr uintptr_t kSlowCopyDistance = 64;
+constexpr std::size_t kCopyBlockBytes = 64;
+
 }  // namespace
 
 bool IsPaletteIndexed(const DDPIXELFORMAT& format) { return (format.dwFlags & DDPF_PALETTEINDEXED8) != 0; }
@@ -156,18 +174,69 @@ void WritePixel(BYTE* address, DWORD bytesPerPixel, uint32_t pixel) {
 
 void FillRow(BYTE* address, DWORD bytesPerPixel, std::size_t count, uint32_t pixel) {
   if (count == 0) return;
+  if (bytesPerPixel == 1 || ((bytesPerPixel == 2 || bytesPerPixel == 4) && AllBytesEqual(pixel, bytesPerPixel))) {
+    std::memset(address, static_cast<BYTE>(pixel), count * bytesPerPixel);
+    return;
+  }
   if (bytesPerPixel == 4 || bytesPerPixel == 2) {
-    // The first pixel is written byte by byte, then copied on: the row needs
-    // no alignment and the copies vectorise.
-    WritePixel(address, bytesPerPixel, pixel);
-    for (std::size_t filled = 1; filled < count;) {
-      const std::size_t chunk = std::min(filled, count - filled);
-      std::memcpy(address + filled * bytesPerPixel, address, chunk * bytesPerPixel);
-      filled += chunk;
-    }
+    // Blocks of a pattern of whole pixels: the row needs no alignment and
+    // each block is a few vector stores.
+    BYTE one[4];
+    WritePixel(one, bytesPerPixel, pixel);
+    BYTE pattern[kFillBlockBytes];
+    if (bytesPerPixel == 4)
+      for (std::size_t i = 0; i < kFillBlockBytes; i += 4) std::memcpy(pattern + i, one, 4);
+    else
+      for (std::size_t i = 0; i < kFillBlockBytes; i += 2) std::memcpy(pattern + i, one, 2);
+    const std::size_t bytes = count * bytesPerPixel;
+    std::size_t done = 0;
+    for (; done + kFillBlockBytes <= bytes; done += kFillBlockBytes)
+      std::memcpy(address + done, pattern, kFillBlockBytes);
+    std::memcpy(address + done, pattern, bytes - done);
     return;
   }
   for (std::size_t i = 0; i < count; ++i, address += bytesPerPixel) WritePixel(address, bytesPerPixel, pixel);
+}
+
+void CopyRow(BYTE* to, const BYTE* from, std::size_t bytes) {
+  const auto distance = (reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from)) % kPageBytes;
+  if (distance == 0 || distance >= kSlowCopyDistance) {
+    std::memcpy(to, from, bytes);
+    return;
+  }
+  std::size_t done = 0;
+  for (; done + kCopyBlockBytes <= bytes; done += kCopyBlockBytes) {
+    BYTE block[kCopyBlockBytes];
+    std::memcpy(block, from + done, kCopyBlockBytes);
+    std::memcpy(to + done, block, kCopyBlockBytes);
+  }
+  std::memcpy(to + done, from + done, bytes - done);
+}
+
+void FillRowMasked(BYTE* address, DWORD bytesPerPixel, std::size_t count, uint32_t pixel, uint32_t mask) {
+  const uint32_t written = pixel & mask;
+  if (bytesPerPixel == 4) {
+    for (std::size_t i = 0; i < count; ++i, address += 4) {
+      uint32_t value;
+      std::memcpy(&value, address, 4);
+      value = (value & ~mask) | written;
+      std::memcpy(address, &value, 4);
+    }
+    return;
+  }
+  if (bytesPerPixel == 2) {
+    const auto kept = static_cast<uint16_t>(~mask);
+    const auto put = static_cast<uint16_t>(written);
+    for (std::size_t i = 0; i < count; ++i, address += 2) {
+      uint16_t value;
+      std::memcpy(&value, address, 2);
+      value = static_cast<uint16_t>((value & kept) | put);
+      std::memcpy(address, &value, 2);
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i, address += bytesPerPixel)
+    WritePixel(address, bytesPerPixel, (ReadPixel(address, bytesPerPixel) & ~mask) | written);
 }
 
 }  // namespace soft

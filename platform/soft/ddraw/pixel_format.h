@@ -50,5 +50,10 @@ void WritePixel(BYTE* address, DWORD bytesPerPixel, uint32_t pixel);
 // count pixels of one value from address on: the fills of clears and
 // colour-fill blits, done a row at a time.
 void FillRow(BYTE* address, DWORD bytesPerPixel, std::size_t count, uint32_t pixel);
+// bytes from `from` to `to`, which do not overlap: a row of a blit.
+void CopyRow(BYTE* to, const BYTE* from, std::size_t bytes);
+// FillRow keeping each pixel's bits outside mask: a clear of the depth or
+// the stencil alone.
+void FillRowMasked(BYTE* address, DWORD bytesPerPixel, std::size_t count, uint32_t pixel, uint32_t mask);
 
 }  // namespace soft

@@ -18,30 +18,18 @@
 #include "platform/soft/render/assembly.h"
 #include "platform/soft/render/clip.h"
 #include "platform/soft/render/raster.h"
+#include "platform/soft/render/thread_pool.h"
 #include "platform/soft/render/vertex.h"
 
 namespace soft::render {
 namespace {
 
 std::atomic<bool> rasterizationEnabled{true};
-std::atomic<unsigned> threadCount{0};  // soft::SetRenderThreads; 0 is one per core
-
-unsigned ThreadCount() {
-  const unsigned count = threadCount;
-  if (count != 0) return count;
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
-ThreadPool& SharedPool() {
-  static ThreadPool pool;
-  return pool;
-}
-
 // Below this many pixels in all bounding boxes a draw stays on the calling
 // thread: waking workers would cost more than it saves.
 constexpr uint64_t kPixelsWorthThreads = 4096;
 // Above it, a thread for each this many pixels, up to every thread: each
-// thread woken costs the draw a wake-up it waits for.
+// thread woken costs a wake-up of about 20 microseconds.
 constexpr uint64_t kPixelsPerThread = 16384;
 
 // Below this many vertices, or primitives, the vertex stage and the set-up
@@ -372,7 +360,5 @@ namespace soft {
 
 void SetRasterization(bool enabled) { render::SetRasterizationEnabled(enabled); }
 bool RasterizationEnabled() { return render::RasterizationEnabled(); }
-void SetRenderThreads(unsigned count) { render::threadCount = count; }
-unsigned RenderThreads() { return render::ThreadCount(); }
 
 }  // namespace soft

@@ -1,8 +1,29 @@
 #include "platform/soft/render/thread_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
+
+#include "platform/soft/control.h"
 
 namespace soft::render {
+namespace {
+
+std::atomic<unsigned> threadCount{0};  // soft::SetRenderThreads; 0 is one per core
+
+// One per core the process may run on (taskset narrows it), read once.
+unsigned CoresAllowed() {
+  static const unsigned cores = [] {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+      return static_cast<unsigned>(CPU_COUNT(&allowed));
+    return std::max(1u, std::thread::hardware_concurrency());
+  }();
+  return cores;
+}
+
+}  // namespace
 
 ThreadPool::~ThreadPool() {
   {
@@ -30,18 +51,21 @@ void ThreadPool::Work(unsigned self) {
     if (self > wanted_) continue;
     while (next_ < count_) {
       const std::size_t index = next_++;
+      const auto* job = job_;
+      ++active_;
       lock.unlock();
-      (*job_)(index, self);
+      (*job)(index, self);
       lock.lock();
+      if (--active_ == 0 && next_ >= count_) done_.notify_one();
     }
-    if (--running_ == 0) done_.notify_one();
   }
 }
 
 void ThreadPool::Run(std::size_t count, unsigned threads, const std::function<void(std::size_t, unsigned)>& job) {
   if (count == 0) return;
   const unsigned workers = threads > 1 ? static_cast<unsigned>(std::min<std::size_t>(threads - 1, count - 1)) : 0;
-  if (workers == 0) {
+  std::unique_lock running(runMutex_, std::try_to_lock);
+  if (workers == 0 || !running.owns_lock()) {
     for (std::size_t i = 0; i < count; ++i) job(i, 0);
     return;
   }
@@ -51,7 +75,6 @@ void ThreadPool::Run(std::size_t count, unsigned threads, const std::function<vo
   count_ = count;
   next_ = 0;
   wanted_ = workers;
-  running_ = workers;
   ++generation_;
   wake_.notify_all();
   while (next_ < count_) {
@@ -60,8 +83,50 @@ void ThreadPool::Run(std::size_t count, unsigned threads, const std::function<vo
     job(index, 0);
     lock.lock();
   }
-  done_.wait(lock, [&] { return running_ == 0; });
+  // Only workers inside an index are waited for: one still waking up finds
+  // no index left and touches nothing of this job.
+  done_.wait(lock, [&] { return active_ == 0; });
   job_ = nullptr;
+  count_ = 0;
+  next_ = 0;
+}
+
+ThreadPool& SharedPool() {
+  static ThreadPool pool;
+  return pool;
+}
+
+unsigned ThreadCount() {
+  const unsigned count = threadCount;
+  return count != 0 ? count : CoresAllowed();
+}
+
+void SetThreadCount(unsigned count) { threadCount = count; }
+
+void RunRowBands(std::size_t rows, std::size_t rowBytes, const std::function<void(std::size_t, std::size_t)>& job) {
+  if (rows == 0) return;
+  const std::size_t bytes = rows * rowBytes;
+  const unsigned threads =
+      bytes < kBytesWorthThreads
+          ? 1u
+          : static_cast<unsigned>(std::min<std::size_t>({ThreadCount(), bytes / kBytesPerThread, rows}));
+  if (threads <= 1) {
+    job(0, rows);
+    return;
+  }
+  // A few bands a thread, so that the calling thread, which starts first,
+  // takes more of them than workers still waking up.
+  const std::size_t bands = std::min<std::size_t>(rows, std::size_t{4} * threads);
+  SharedPool().Run(bands, threads, [&](std::size_t band, unsigned) {
+    job(rows * band / bands, rows * (band + 1) / bands);
+  });
 }
 
 }  // namespace soft::render
+
+namespace soft {
+
+void SetRenderThreads(unsigned count) { render::SetThreadCount(count); }
+unsigned RenderThreads() { return render::ThreadCount(); }
+
+}  // namespace soft
