@@ -8,6 +8,18 @@
 
 namespace soft::render {
 
+// Diffuse always (its alpha stands in for a texture that is not bound),
+// specular when the combine adds it, the fog factor under vertex fog, the
+// texture coordinates when the combine samples. The span's plan reads the
+// same set, so a plane set-up leaves out is one no span interpolates.
+VaryingSet VaryingsRead(const CombineState& combine, const PixelFogState& fog) {
+  VaryingSet read = (1u << kDiffuseR) | (1u << kDiffuseG) | (1u << kDiffuseB) | (1u << kDiffuseA);
+  if (CombineReadsSpecular(combine)) read |= (1u << kSpecularR) | (1u << kSpecularG) | (1u << kSpecularB);
+  if (fog.enabled && !fog.table) read |= 1u << kFog;
+  if (CombineReadsTexture(combine)) read |= (1u << kTexU) | (1u << kTexV);
+  return read;
+}
+
 // What a draw's pixel stages need, decided once per draw.
 struct SpanPlan {
   bool depth = false;       // the depth and stencil stage runs
@@ -23,12 +35,13 @@ namespace {
 
 SpanPlan Plan(const PixelPipeline& p) {
   SpanPlan plan;
+  const VaryingSet read = VaryingsRead(*p.combine, *p.fog);
   plan.depth = DepthStencilActive(*p.depthStencil, p.depthFormat, p.depthView);
-  plan.sample = CombineReadsTexture(*p.combine);
+  plan.sample = (read & (1u << kTexU)) != 0;
   plan.earlyDepth = !p.alphaTest->enabled && !(plan.sample && TextureMayDiscard(p.boundTexture));
-  plan.specular = CombineReadsSpecular(*p.combine);
+  plan.specular = (read & (1u << kSpecularR)) != 0;
   plan.fog = p.fog->enabled;
-  plan.vertexFog = plan.fog && !p.fog->table;
+  plan.vertexFog = (read & (1u << kFog)) != 0;
   plan.needW = plan.fog && p.fog->table && p.fog->useW;
   return plan;
 }

@@ -23,6 +23,9 @@ namespace soft::render {
 
 inline constexpr int kTileSize = kSpanMax;
 
+// The varyings a draw's pixel stages read: set-up computes only their planes.
+VaryingSet VaryingsRead(const CombineState& combine, const PixelFogState& fog);
+
 // What the pixel stages of one draw read.
 struct PixelPipeline {
   const SamplerState* texture = nullptr;

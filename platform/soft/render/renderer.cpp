@@ -205,19 +205,6 @@ Scissor DrawScissor(const D3DVIEWPORT7& viewport, const PixelView& target, const
   }
   return scissor;
 }
-
-// The varyings the draw's pixel stages read, as the rasterizer's plan of a
-// span decides: diffuse always (its alpha stands in for a texture that is
-// not bound), specular when the combine adds it, the fog factor under
-// vertex fog, the texture coordinates when the combine samples.
-VaryingSet VaryingsRead(const CombineState& combine, const PixelFogState& fog) {
-  VaryingSet read = (1u << kDiffuseR) | (1u << kDiffuseG) | (1u << kDiffuseB) | (1u << kDiffuseA);
-  if (CombineReadsSpecular(combine)) read |= (1u << kSpecularR) | (1u << kSpecularG) | (1u << kSpecularB);
-  if (fog.enabled && !fog.table) read |= 1u << kFog;
-  if (CombineReadsTexture(combine)) read |= (1u << kTexU) | (1u << kTexV);
-  return read;
-}
-
 }  // namespace
 
 void Renderer::Draw(DrawState& state, const DrawInput& input) {
