@@ -57,21 +57,23 @@ struct Texel {
 // The index of texel i of a level of `size` texels under an address mode,
 // or -1 for the border. Sizes that are powers of two wrap and mirror by a
 // mask, which gives what the remainder gives.
+inline int ClampIndex(int i, int size) { return i < 0 ? 0 : (i >= size ? size - 1 : i); }
+inline int MirrorIndexByMask(int i, int size) {
+  const int m = i & (2 * size - 1);
+  return m < size ? m : 2 * size - 1 - m;
+}
+
 inline int Address(DWORD mode, int i, int size) {
   const bool powerOfTwo = (size & (size - 1)) == 0;
   switch (mode) {
     case D3DTADDRESS_MIRROR: {
+      if (powerOfTwo) return MirrorIndexByMask(i, size);
       const int period = 2 * size;
-      int m;
-      if (powerOfTwo) {
-        m = i & (period - 1);
-      } else {
-        m = i % period;
-        if (m < 0) m += period;
-      }
+      int m = i % period;
+      if (m < 0) m += period;
       return m < size ? m : period - 1 - m;
     }
-    case D3DTADDRESS_CLAMP: return i < 0 ? 0 : (i >= size ? size - 1 : i);
+    case D3DTADDRESS_CLAMP: return ClampIndex(i, size);
     case D3DTADDRESS_BORDER: return (i < 0 || i >= size) ? -1 : i;
     default: {  // D3DTADDRESS_WRAP
       if (powerOfTwo) return i & (size - 1);
@@ -98,11 +100,6 @@ inline int TexelIndex(float value) {
 // mask, as Address does for such sides).
 enum class Addressing { kByModes, kClamp, kWrapByMask, kMirrorByMask };
 
-inline int ClampIndex(int i, int size) { return i < 0 ? 0 : (i >= size ? size - 1 : i); }
-inline int MirrorIndexByMask(int i, int size) {
-  const int m = i & (2 * size - 1);
-  return m < size ? m : 2 * size - 1 - m;
-}
 
 // Texel decoders: the raw bits of a texel and the colour they hold, in
 // [0, 1], alpha 1 where the format has none. Each channel is its bits times
@@ -230,16 +227,15 @@ inline void AxisIndices(const float* SOFT_RESTRICT at, const float* SOFT_RESTRIC
   if constexpr (kAddressing == Addressing::kClamp) {
     // Apart again: GCC vectorises the clamp of an index only in a loop of its own.
     SOFT_FOR_LANES(i, lanes) {
-      const int first = index0[i], second = first + next;
-      index0[i] = first < 0 ? 0 : (first >= size ? size - 1 : first);
-      index1[i] = second < 0 ? 0 : (second >= size ? size - 1 : second);
+      const int first = index0[i];
+      index0[i] = ClampIndex(first, size);
+      index1[i] = ClampIndex(first + next, size);
     }
   } else if constexpr (kAddressing == Addressing::kMirrorByMask) {
-    const int period = 2 * size;
     SOFT_FOR_LANES(i, lanes) {
-      const int first = index0[i] & (period - 1), second = (index0[i] + next) & (period - 1);
-      index0[i] = first < size ? first : period - 1 - first;
-      index1[i] = second < size ? second : period - 1 - second;
+      const int first = index0[i];
+      index0[i] = MirrorIndexByMask(first, size);
+      index1[i] = MirrorIndexByMask(first + next, size);
     }
   }
 }
