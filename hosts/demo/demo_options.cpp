@@ -45,7 +45,7 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string>& arguments) {
         return Error("--frames wants a count from 1 to 100000, not '" + value + "'");
     } else if (name == "--threads") {
       if (!ParseInt(value, options.renderThreads) || options.renderThreads < 0 || options.renderThreads > kMaxThreads)
-        return Error("--threads wants a count from 0 (one per core) to 256, not '" + value + "'");
+        return Error("--threads wants a count from 0 (one per core it may run on) to 256, not '" + value + "'");
     } else if (name == "--scene") {
       if (value == "default")
         options.scene = DemoOptions::Scene::Default;
@@ -82,8 +82,9 @@ std::string DemoUsage(const std::string& program) {
          "  presented frame to PATH (default output/demo.png); --every-frame also writes\n"
          "  frame_NNNN.png beside it; --no-palette-texture leaves out the quad drawn with a\n"
          "  palette texture, which Wine's Direct3D cannot draw; --threads sets the software\n"
-         "  platform's rasterizer threads (0, the default: one per core); --scene heavy draws\n"
-         "  the engine-sized scene instead, --draws batches a frame (default 2000); --info prints\n"
-         "  the adapters, their 3D devices and capabilities, the display modes, the texture\n"
-         "  formats and memory the device sees, and exits without starting anything.\n";
+         "  platform's rendering threads (0, the default: one per core it may run on);\n"
+         "  --scene heavy draws the engine-sized scene instead, --draws batches a frame\n"
+         "  (default 2000); --info prints the adapters, their 3D devices and capabilities, the\n"
+         "  display modes, the texture formats and memory the device sees, and exits without\n"
+         "  starting anything.\n";
 }

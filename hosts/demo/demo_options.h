@@ -14,7 +14,7 @@ struct DemoOptions {
   std::string output = "output/demo.png";
   bool everyFrame = false;   // also frame_NNNN.png beside the output
   bool paletteTexture = true;  // the palette-texture quad, where the device offers the format
-  int renderThreads = 0;       // the software platform's rasterizer threads; 0: one per core
+  int renderThreads = 0;       // the software platform's rendering threads; 0: one per core it may run on
   Scene scene = Scene::Default;
   int draws = 2000;            // batches a frame of the heavy scene
   bool info = false;           // print what the device sees and exit

@@ -14,7 +14,7 @@ struct CommandLine {
   int lastFrame = INT32_MAX;
   std::string output = "replay";
   bool everyFrame = false;
-  int threads = 0;          // the software platform's rasterizer threads; 0: one per core
+  int threads = 0;          // the software platform's rendering threads; 0: one per core it may run on
   std::string compare;      // a directory of another replay's frames
   bool help = false;
 };

@@ -63,8 +63,10 @@ class VertexStage {
   bool Lights(const VertexLayout& layout, bool lightingAllowed) const;
 
   // Lights one vertex in camera space: the plain form of the lighting
-  // equations. vertexDiffuse and vertexSpecular are null when the vertex
-  // has no such colour.
+  // equations. Draws light through IlluminateLanes; this form is the
+  // reference the lane form is tested against (render_vertex_lanes_test).
+  // vertexDiffuse and vertexSpecular are null when the vertex has no such
+  // colour.
   void Illuminate(const Vec3& position, const Vec3& normal, bool hasNormal, const Color4* vertexDiffuse,
                   const Color4* vertexSpecular, Color4& diffuseOut, Color4& specularOut) const;
 
